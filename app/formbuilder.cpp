@@ -1,0 +1,194 @@
+#include "app/formbuilder.h"
+
+#include "diagram/picturebox.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPixmap>
+#include <QScrollBar>
+
+using namespace Qt::StringLiterals;
+
+namespace veltrasat {
+
+namespace {
+
+QFont SansFont(qreal pointSize, bool bold = false, bool underline = false)
+{
+    // Where "MS Sans Serif" is missing, a sans of about its width, so that
+    // captions fit the fixed label sizes.
+    QFont font(u"MS Sans Serif"_s);
+    font.setFamilies({u"MS Sans Serif"_s, u"Microsoft Sans Serif"_s, u"Tahoma"_s, u"Arial"_s,
+                      u"Helvetica"_s, u"Liberation Sans"_s, u"Nimbus Sans"_s, u"Arimo"_s,
+                      u"DejaVu Sans Condensed"_s});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    font.setUnderline(underline);
+    return font;
+}
+
+QFont MessageFont()
+{
+    if (QFontDatabase::families().contains(u"Fixedsys"_s)) {
+        QFont font(u"Fixedsys"_s);
+        font.setPointSize(9);
+        return font;
+    }
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(9);
+    return font;
+}
+
+QWidget *ParentOf(QWidget *client, const ControlRow &row)
+{
+    if (!row.parent)
+        return client;
+    auto *parent = client->findChild<QWidget *>(QString::fromLatin1(row.parent));
+    Q_ASSERT_X(parent, "BuildControls", row.parent);
+    return parent;
+}
+
+QWidget *Create(const ControlRow &row, QWidget *parent)
+{
+    const QString text = QString::fromUtf16(row.text);
+    switch (row.kind) {
+    case ControlKind::Frame: {
+        auto *frame = new QGroupBox(text, parent);
+        // The caption is grey and bold; the controls inside keep their own
+        // font and colour, which the builder sets explicitly.
+        QPalette palette = frame->palette();
+        palette.setColor(QPalette::WindowText, ToQColor(CaptionGrey));
+        frame->setPalette(palette);
+        frame->setFont(FormFont(FontRole::Bold));
+        return frame;
+    }
+    case ControlKind::Label:
+    case ControlKind::LinkLabel: {
+        auto *label = new QLabel(text, parent);
+        label->setAlignment(row.align);
+        return label;
+    }
+    case ControlKind::Picture:
+        return new PictureBox(TwipsRect(0, 0, row.width, row.height).size(),
+                              row.backColor == SystemColor ? PanelColor : row.backColor, parent);
+    case ControlKind::Image: {
+        auto *image = new QLabel(parent);
+        const QPixmap pixmap(text);
+        image->setPixmap(pixmap);
+        // Shown at its own size unless the box is another size: then stretched.
+        image->setScaledContents(pixmap.size() != TwipsRect(0, 0, row.width, row.height).size());
+        if (row.border)
+            image->setFrameStyle(QFrame::Box | QFrame::Plain);
+        image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return image;
+    }
+    case ControlKind::ScrollBar: {
+        auto *bar = new QScrollBar(Qt::Horizontal, parent);
+        bar->setRange(0, 0);
+        bar->setSingleStep(1);
+        bar->setPageStep(1);
+        bar->setFocusPolicy(Qt::StrongFocus); // steps with the arrow keys
+        return bar;
+    }
+    case ControlKind::MessageBox:
+    case ControlKind::DisplayBox: {
+        auto *box = new QLineEdit(text, parent);
+        box->setAlignment(row.align);
+        box->setReadOnly(row.readOnly || row.kind == ControlKind::DisplayBox);
+        if (row.maxLength > 0)
+            box->setMaxLength(row.maxLength);
+        if (row.kind == ControlKind::DisplayBox)
+            box->setFocusPolicy(Qt::ClickFocus); // selectable, never reached by Tab
+        box->setCursorPosition(0);
+        return box;
+    }
+    case ControlKind::Line: {
+        auto *line = new QWidget(parent);
+        line->setAutoFillBackground(true);
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::WindowText));
+        line->setPalette(palette);
+        return line;
+    }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QFont FormFont(FontRole role)
+{
+    switch (role) {
+    case FontRole::Default:
+        return SansFont(8.25);
+    case FontRole::Bold:
+        return SansFont(8.25, true);
+    case FontRole::Underlined:
+        return SansFont(8.25, false, true);
+    case FontRole::Diagram:
+        return SansFont(9.75, true);
+    case FontRole::Title:
+        return SansFont(12, true);
+    case FontRole::Message:
+        return MessageFont();
+    }
+    return SansFont(8.25);
+}
+
+void BuildControls(QWidget *client, std::span<const ControlRow> rows)
+{
+    for (const ControlRow &row : rows) {
+        QWidget *widget = Create(row, ParentOf(client, row));
+        widget->setObjectName(QString::fromLatin1(row.name));
+        widget->setGeometry(TwipsRect(row.left, row.top, row.width, row.height));
+        widget->setFont(
+            FormFont(row.kind == ControlKind::LinkLabel ? FontRole::Underlined : row.font));
+        if (row.toolTip)
+            widget->setToolTip(QString::fromUtf16(row.toolTip));
+
+        OleColor textColor = row.textColor;
+        if (row.kind == ControlKind::LinkLabel && textColor == SystemColor)
+            textColor = 0xFF0000; // blue
+        if (row.kind == ControlKind::Label || row.kind == ControlKind::LinkLabel) {
+            QPalette palette = widget->palette();
+            palette.setColor(QPalette::WindowText,
+                             textColor == SystemColor
+                                 ? QApplication::palette().color(QPalette::WindowText)
+                                 : ToQColor(textColor));
+            widget->setPalette(palette);
+        }
+        if (row.kind == ControlKind::DisplayBox)
+            SetBackColor(widget, PanelColor);
+        else if (row.backColor != SystemColor && row.kind != ControlKind::Picture)
+            SetBackColor(widget, row.backColor);
+        if (row.hidden)
+            widget->hide();
+    }
+}
+
+void SetBackColor(QWidget *widget, OleColor color)
+{
+    const QPalette::ColorRole role =
+        qobject_cast<QLineEdit *>(widget) ? QPalette::Base : QPalette::Window;
+    const QColor wanted = ToQColor(color);
+    if (widget->palette().color(role) == wanted &&
+        widget->palette().isBrushSet(QPalette::Active, role))
+        return;
+    QPalette palette = widget->palette();
+    palette.setColor(role, wanted);
+    widget->setPalette(palette);
+}
+
+OleColor BackColor(const QWidget *widget)
+{
+    const QPalette::ColorRole role =
+        qobject_cast<const QLineEdit *>(widget) ? QPalette::Base : QPalette::Window;
+    return ArgbToOle(widget->palette().color(role).rgb());
+}
+
+} // namespace veltrasat

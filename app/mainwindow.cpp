@@ -1,0 +1,276 @@
+#include "app/mainwindow.h"
+
+#include "app/formbuilder.h"
+#include "decoder/messageentry.h"
+#include "diagram/picturebox.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollBar>
+
+using namespace Qt::StringLiterals;
+
+namespace veltrasat {
+
+namespace {
+
+using K = ControlKind;
+constexpr Qt::Alignment RightAlign = Qt::AlignRight | Qt::AlignVCenter;
+
+// Every control of the window, in twips relative to its container. Frames
+// come before the controls they hold.
+// clang-format off
+constexpr ControlRow Form1Controls[] = {
+    {.kind = K::Line, .name = "Line1", .width = 10800, .height = 15},
+    FrameRow("Frame1", 120, 120, 5655, 2055, u"CW Value"),
+    {.kind = K::Picture, .name = "Picture1", .left = 5640, .top = 120, .width = 3375,
+     .height = 3135, .font = FontRole::Diagram, .backColor = PanelColor},
+    FrameRow("Frame2", 120, 2400, 2535, 2415, u"Status"),
+    FrameRow("Frame3", 2760, 2400, 3015, 2415, u"Solar Current"),
+    {.kind = K::Label, .name = "Label4", .left = 7320, .top = 3360, .width = 615, .height = 255,
+     .align = Qt::AlignRight | Qt::AlignTop, .hidden = true, .textColor = CaptionGrey},
+    {.kind = K::ScrollBar, .name = "HScroll1", .left = 8040, .top = 3360, .width = 735,
+     .height = 270, .hidden = true},
+    FrameRow("Frame4", 5880, 3600, 2895, 1215, u"Battery"),
+
+    // CW Value: caption, raw box, numeric box of each message part.
+    LabelRow("Label1(0)", "Frame1", 120, 480, 1215, 255, u"message part 0"),
+    {.kind = K::MessageBox, .name = "Text1(6)", .parent = "Frame1", .left = 1560, .top = 480,
+     .width = 1455, .height = 330, .text = u"QQ0ZZ/1", .maxLength = 26, .readOnly = true,
+     .font = FontRole::Message},
+    {.kind = K::Image, .name = "Image1", .parent = "Frame1", .left = 3360, .top = 240,
+     .width = 1500, .height = 525, .text = u":/assets/image1.gif"},
+    LabelRow("Label1(1)", "Frame1", 120, 840, 1215, 255, u"message part 1"),
+    {.kind = K::MessageBox, .name = "Text1(0)", .parent = "Frame1", .left = 1560, .top = 840,
+     .width = 1455, .height = 330, .maxLength = 7, .font = FontRole::Message,
+     .backColor = WhiteColor},
+    MessageRow("Text1(1)", "Frame1", 3360,  840, 1695, 330, 7),
+    LabelRow("Label1(2)",  "Frame1",  120, 1200, 1215, 255, u"message part 2"),
+    MessageRow("Text1(2)", "Frame1", 1560, 1200, 1455, 330, 9),
+    MessageRow("Text1(3)", "Frame1", 3360, 1200, 1695, 330, 9),
+    LabelRow("Label1(3)",  "Frame1",  120, 1560, 1215, 255, u"message part 3"),
+    MessageRow("Text1(4)", "Frame1", 1560, 1560, 1455, 330, 11),
+    MessageRow("Text1(5)", "Frame1", 3360, 1560, 1695, 330, 12),
+
+    // Status: subsystem caption, on/off box, error box.
+    LabelRow("Label2(19)",  "Frame2",  120,  480, 735, 255, u"ADS"),
+    DisplayRow("Text2(19)", "Frame2", 1080,  480, 495, 285),
+    DisplayRow("Text2(25)", "Frame2", 1680,  480, 735, 285),
+    LabelRow("Label2(17)",  "Frame2",  120,  720, 975, 255, u"PAYLOAD"),
+    DisplayRow("Text2(17)", "Frame2", 1080,  720, 495, 285),
+    DisplayRow("Text2(23)", "Frame2", 1680,  720, 735, 285),
+    LabelRow("Label2(16)",  "Frame2",  120,  960, 855, 255, u"ADCS"),
+    DisplayRow("Text2(16)", "Frame2", 1080,  960, 495, 285),
+    DisplayRow("Text2(22)", "Frame2", 1680,  960, 735, 285),
+    LabelRow("Label2(15)",  "Frame2",  120, 1200, 855, 255, u"CDMS"),
+    DisplayRow("Text2(15)", "Frame2", 1080, 1200, 495, 285),
+    DisplayRow("Text2(21)", "Frame2", 1680, 1200, 735, 285),
+    LabelRow("Label2(14)",  "Frame2",  120, 1440, 855, 255, u"BEACON"),
+    DisplayRow("Text2(14)", "Frame2", 1080, 1440, 495, 285),
+    DisplayRow("Text2(20)", "Frame2", 1680, 1440, 735, 285),
+    LabelRow("Label2(18)",  "Frame2",  120, 1680, 855, 255, u"COM"),
+    DisplayRow("Text2(18)", "Frame2", 1080, 1680, 495, 285),
+    DisplayRow("Text2(24)", "Frame2", 1680, 1680, 735, 285),
+    LabelRow("Label2(20)",  "Frame2",  120, 1920, 855, 255, u"EPS"),
+    DisplayRow("Text2(26)", "Frame2", 1080, 1920, 495, 285),
+    DisplayRow("Text2(27)", "Frame2", 1680, 1920, 735, 285),
+
+    // Solar Current: panel caption, range box, unit.
+    LabelRow("Label2(0)",  "Frame3",  120,  720,  975, 255, u"Solar Cell -X"),
+    DisplayRow("Text2(0)", "Frame3", 1320,  720, 1095, 285, u"", RightAlign),
+    LabelRow("Label3(0)",  "Frame3", 2520,  720,  255, 255, u"mA"),
+    LabelRow("Label2(2)",  "Frame3",  120,  960,  975, 255, u"Solar Cell +X", u"left side"),
+    DisplayRow("Text2(2)", "Frame3", 1320,  960, 1095, 285, u"", RightAlign),
+    LabelRow("Label3(2)",  "Frame3", 2520,  960,  255, 255, u"mA"),
+    LabelRow("Label2(3)",  "Frame3",  120, 1200,  975, 255, u"Solar Cell -Y", u"back side"),
+    DisplayRow("Text2(3)", "Frame3", 1320, 1200, 1095, 285, u"", RightAlign),
+    LabelRow("Label3(3)",  "Frame3", 2520, 1200,  255, 255, u"mA"),
+    LabelRow("Label2(4)",  "Frame3",  120, 1440,  975, 255, u"Solar Cell +Y", u"right side"),
+    DisplayRow("Text2(4)", "Frame3", 1320, 1440, 1095, 285, u"", RightAlign),
+    LabelRow("Label3(4)",  "Frame3", 2520, 1440,  255, 255, u"mA"),
+    LabelRow("Label2(5)",  "Frame3",  120, 1680,  975, 255, u"Solar Cell -Z", u"top side"),
+    DisplayRow("Text2(5)", "Frame3", 1320, 1680, 1095, 285, u"", RightAlign),
+    LabelRow("Label3(5)",  "Frame3", 2520, 1680,  255, 255, u"mA"),
+    LabelRow("Label2(1)",  "Frame3",  120, 1920,  975, 255, u"Solar Cell +Z", u"bottom side"),
+    DisplayRow("Text2(1)", "Frame3", 1320, 1920, 1095, 285, u"", RightAlign),
+    LabelRow("Label3(1)",  "Frame3", 2520, 1920,  255, 255, u"mA"),
+
+    // Battery: caption, value, unit. The voltage captions end in three blanks.
+    LabelRow("Label2(11)",  "Frame4",  120, 360, 1215, 255, u"Battery 1 Voltage   "),
+    DisplayRow("Text2(11)", "Frame4", 1920, 360,  495, 285, u"0"),
+    LabelRow("Label3(11)",  "Frame4", 2520, 360,  255, 255, u"V"),
+    LabelRow("Label2(12)",  "Frame4",  120, 600, 1215, 255, u"Battery 2 Voltage   "),
+    DisplayRow("Text2(12)", "Frame4", 1920, 600,  495, 285, u"0"),
+    LabelRow("Label3(12)",  "Frame4", 2520, 600,  255, 255, u"V"),
+    LabelRow("Label2(13)",  "Frame4",  120, 840, 1575, 255, u"Battery 1 Temperature"),
+    DisplayRow("Text2(13)", "Frame4", 1920, 840,  495, 285, u"0"),
+    LabelRow("Label3(13)",  "Frame4", 2520, 840,  255, 255, u"C"),
+};
+// clang-format on
+
+constexpr QSize ClientSize{TwipsToPixels(8895), TwipsToPixels(4890)};
+
+QString IndexedName(const char *array, int index)
+{
+    return QString::fromLatin1(array) + u'(' + QString::number(index) + u')';
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(u"Form1"_s);
+    setWindowTitle(u"Simple Veltrasat CW Telemetry Decoder"_s);
+    setWindowIcon(QIcon(u":/assets/veltrasat.png"_s));
+
+    auto *client = new QWidget(this);
+    client->setObjectName(u"Form1Client"_s);
+    client->setFixedSize(ClientSize);
+    client->setFont(FormFont(FontRole::Default));
+    client->setAutoFillBackground(true);
+    SetBackColor(client, PanelColor);
+    setCentralWidget(client);
+
+    BuildControls(client, Form1Controls);
+    for (int i = 0; i < MessageBoxCount; ++i)
+        m_text1[size_t(i)] = client->findChild<QLineEdit *>(IndexedName("Text1", i));
+    for (auto *box : client->findChildren<QLineEdit *>()) {
+        const QString name = box->objectName();
+        if (name.startsWith(u"Text2("))
+            m_text2[size_t(QStringView(name).sliced(6).chopped(1).toInt())] = box;
+    }
+    m_picture = client->findChild<PictureBox *>(u"Picture1"_s);
+    m_picture->setFocusPolicy(Qt::StrongFocus);
+    // Keep the whole scroll bar clickable where it meets the Battery frame.
+    client->findChild<QScrollBar *>(u"HScroll1"_s)->raise();
+
+    for (int i = 0; i < MessageBoxCount; ++i) {
+        connect(m_text1[size_t(i)], &QLineEdit::textChanged, this,
+                [this, i] { OnMessageBoxChanged(i); });
+    }
+
+    BuildMenus();
+    SetTabOrder();
+    m_text1[0]->setFocus();
+    // A window of fixed size: no resizing, no maximising.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QLineEdit *MainWindow::DisplayBox(int index) const
+{
+    return index >= 0 && index < int(m_text2.size()) ? m_text2[size_t(index)] : nullptr;
+}
+
+void MainWindow::BuildMenus()
+{
+    QMenu *file = menuBar()->addMenu(u"File"_s);
+    file->setObjectName(u"MnuFile"_s);
+    QAction *open = file->addAction(u"Open"_s);
+    open->setObjectName(u"MnuFileOpen"_s);
+    QAction *exit = file->addAction(u"Exit"_s);
+    exit->setObjectName(u"MnuFileExit"_s);
+    connect(exit, &QAction::triggered, this, &MainWindow::Exit);
+
+    QAction *info = menuBar()->addAction(u"Info"_s);
+    info->setObjectName(u"MenuInfo"_s);
+}
+
+void MainWindow::SetTabOrder()
+{
+    QWidget *order[] = {
+        m_text1[0], m_picture,  m_text1[1],
+        m_text1[2], m_text1[3], m_text1[4],
+        m_text1[5], m_text1[6], centralWidget()->findChild<QScrollBar *>(u"HScroll1"_s)};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+}
+
+void MainWindow::CentreOnScreen()
+{
+    adjustSize();
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen()->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+void MainWindow::OnMessageBoxChanged(int index)
+{
+    // The call sign box always shows the call sign. Setting a box to the text
+    // it already holds runs nothing, so this normally costs nothing.
+    QLineEdit *callSign = m_text1[CallSignIndex];
+    if (callSign->text() != CallSign())
+        callSign->setText(CallSign());
+    if (index == CallSignIndex)
+        return;
+
+    QLineEdit *box = m_text1[size_t(index)];
+    const MessageBoxInfo &info = veltrasat::MessageBox(index);
+    QString decodedText;
+    if (info.role == BoxRole::Raw) {
+        decodedText = NormaliseCutNumbers(box->text());
+        // Runs the numeric box's handling now, nested, when its text changes.
+        QLineEdit *numeric = m_text1[size_t(info.numericIndex)];
+        if (numeric->text() != decodedText)
+            numeric->setText(decodedText);
+    } else {
+        decodedText = box->text();
+    }
+
+    SetBackColor(box, HasShape(index, box->text()) ? ValidColor : InvalidColor);
+    if (box->text().isEmpty())
+        SetBackColor(box, WhiteColor);
+    // The colour is the box's stored validity: read it back as the gate.
+    if (BackColor(box) == ValidColor)
+        DecodeBox(index, decodedText);
+}
+
+void MainWindow::DecodeBox(int index, const QString &text)
+{
+    MessageFields() = SplitMessageFields(text);
+    switch (index) {
+    case 0:
+        ApplyDisplay(DecodeStatusPart(MessageFields(), u"OK"_s));
+        break;
+    case 1:
+        ApplyDisplay(DecodeStatusPart(MessageFields(), u"no errors"_s));
+        break;
+    case 2:
+    case 3:
+        ApplyDisplay(DecodeBatteryPart(MessageFields(), m_locale));
+        break;
+    case 4:
+    case 5:
+        // The light level digits are always read from the numeric box.
+        ApplyDisplay(DecodeSolarPart(MessageFields(), m_text1[5]->text(), m_locale));
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::ApplyDisplay(const DisplayUpdate &update)
+{
+    for (const auto &[index, text] : update.boxes) {
+        QLineEdit *box = m_text2[size_t(index)];
+        if (box->text() != text) {
+            box->setText(text);
+            box->setCursorPosition(0);
+        }
+    }
+}
+
+void MainWindow::Exit()
+{
+    // Ends the program at once, closing every window it has open.
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
+}
+
+} // namespace veltrasat

@@ -1,0 +1,60 @@
+#pragma once
+
+// The main window, Form1.
+//
+// How a keystroke reaches the display: the user types into a message box
+// Text1(i); its textChanged runs OnMessageBoxChanged(i). A raw box (0, 2, 4)
+// turns its text into digits (NormaliseCutNumbers) and sets the numeric box
+// beside it; that setText runs the numeric box's own handling at once, nested,
+// when the text really changes. Each box is then coloured by its part's shape
+// (HasShape), and a box left in ValidColor has its text cut into
+// MessageFields and decoded (DecodeStatusPart / DecodeBatteryPart /
+// DecodeSolarPart). The decoding returns a DisplayUpdate, which ApplyDisplay
+// writes into the Text2 display boxes and the face diagram in Picture1.
+// A valid raw box is therefore decoded twice: first through its numeric copy,
+// then itself.
+
+#include "decoder/olecolor.h"
+#include "decoder/telemetry.h"
+
+#include <QLocale>
+#include <QMainWindow>
+
+#include <array>
+
+class QLabel;
+class QLineEdit;
+class QScrollBar;
+
+namespace veltrasat {
+
+class PictureBox;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+
+    // Places the window in the middle of its screen.
+    void CentreOnScreen();
+
+    QLineEdit *MessageBox(int index) const { return m_text1[size_t(index)]; }
+    QLineEdit *DisplayBox(int index) const;
+    PictureBox *Diagram() const { return m_picture; }
+
+private:
+    void BuildMenus();
+    void SetTabOrder();
+    void OnMessageBoxChanged(int index);
+    void DecodeBox(int index, const QString &text);
+    void ApplyDisplay(const DisplayUpdate &update);
+    void Exit();
+
+    std::array<QLineEdit *, 7> m_text1{};
+    std::array<QLineEdit *, 28> m_text2{}; // gaps 6 .. 10 stay empty
+    PictureBox *m_picture = nullptr;
+    QLocale m_locale = QLocale::system();
+};
+
+} // namespace veltrasat
