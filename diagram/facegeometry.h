@@ -13,7 +13,33 @@ namespace veltrasat {
 // The six solar panel faces, in the order they are drawn.
 enum class Face { MinusX, PlusX, MinusY, PlusY, MinusZ, PlusZ };
 
-inline constexpr std::array<Face, 6> FacesInDrawingOrder{Face::MinusX, Face::PlusX, Face::MinusY,
+inline constexpr std::array<Face, 6> FacesInDrawingOrder{Face::MinusX, Face::PlusX,  Face::MinusY,
                                                          Face::PlusY,  Face::MinusZ, Face::PlusZ};
+
+// One face of the diagram in the picture box's own pixels. The polygon is
+// closed from the last vertex back to the first.
+struct FaceGeometry
+{
+    QStringView label;
+    std::array<QPoint, 4> vertices;
+    QPoint labelPosition; // top-left corner of the label text
+};
+
+const FaceGeometry &GeometryOf(Face face);
+
+// Fill colour of a face for its light level digit: black through darker
+// yellows to full yellow (6 and above). nullopt when the text is no number.
+std::optional<OleColor> LightLevelColor(QStringView digit);
+
+inline constexpr OleColor LabelWhite = 0xFFFFFF;
+inline constexpr OleColor LabelBlack = 0x000000;
+// Fills below this value (red 192, green 192) are dark enough for white marks.
+inline constexpr OleColor LabelThreshold = 0x00C0C0;
+
+// Colour of a face's outline and label on the fill `fill`.
+constexpr OleColor LabelColor(OleColor fill)
+{
+    return fill < LabelThreshold ? LabelWhite : LabelBlack;
+}
 
 } // namespace veltrasat
