@@ -1,0 +1,90 @@
+// Feeds arbitrary bytes to the log reader: the items must not depend on how
+// the bytes are cut into chunks, the entries-only mode must give exactly the
+// entries among all items, and ReadLogEntries must agree with both.
+
+#include "logplayback/logreader.h"
+
+#include <QBuffer>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+using namespace veltrasat;
+
+namespace {
+
+using Items = QList<std::pair<QByteArray, bool>>;
+
+Items Parse(QByteArrayView input, LogItemParser::Items which, qsizetype firstChunk,
+            qsizetype chunkSize)
+{
+    Items items;
+    const LogItemParser::Callback collect = [&items](QByteArrayView item, bool cut) {
+        if (item.size() > LogItemByteCap || (cut && item.size() != LogItemByteCap)) {
+            std::fprintf(stderr, "item of %lld bytes, cut %d\n", qlonglong(item.size()), cut);
+            std::abort();
+        }
+        items.append({item.toByteArray(), cut});
+    };
+    LogItemParser parser(which);
+    parser.feed(input.first(firstChunk), collect);
+    for (qsizetype at = firstChunk; at < input.size(); at += chunkSize)
+        parser.feed(input.sliced(at, std::min(chunkSize, input.size() - at)), collect);
+    parser.finish(collect);
+    return items;
+}
+
+void Check(bool ok, const char *what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "log reader: %s\n", what);
+        std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArrayView input(data, qsizetype(size));
+    const qsizetype whole = input.size();
+    // Where to cut, taken from the first byte.
+    const qsizetype split = size == 0     ? 0
+                            : size <= 255 ? qsizetype(data[0] % (size + 1))
+                                          : qsizetype(size * data[0] / 255);
+    const qsizetype small = size == 0 ? 1 : qsizetype(data[0] % 13 + 1);
+
+    const Items all = Parse(input, LogItemParser::Items::All, whole, 1);
+    Check(Parse(input, LogItemParser::Items::All, split, whole) == all, "two chunks differ");
+    Check(Parse(input, LogItemParser::Items::All, 0, small) == all, "small chunks differ");
+
+    Items entries;
+    for (const auto &item : all) {
+        if (IsLogEntry(item.first))
+            entries.append(item);
+    }
+    constexpr auto EntriesOnly = LogItemParser::Items::EntriesOnly;
+    Check(Parse(input, EntriesOnly, whole, 1) == entries, "entries only differs");
+    Check(Parse(input, EntriesOnly, split, whole) == entries, "entries only, two chunks differ");
+    Check(Parse(input, EntriesOnly, 0, small) == entries, "entries only, small chunks differ");
+
+    QByteArray bytes = input.toByteArray();
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    const LogReadResult result = ReadLogEntries(device);
+    Check(result.errorString.isEmpty() && !result.cancelled, "read failed");
+    Check(result.entryCount == entries.size(), "entry count differs");
+    QStringDecoder decoder(QStringDecoder::System, QStringConverter::Flag::Stateless);
+    Check(result.entries.size() == std::min<qsizetype>(entries.size(), LogEntryCapacity),
+          "kept entries differ");
+    for (qsizetype i = 0; i < result.entries.size(); ++i) {
+        const QString text = decoder.decode(entries[i].first);
+        Check(result.entries[i] == text, "entry text differs");
+        Check(!entries[i].second || text.size() > 12, "overlong entry could have a shape");
+    }
+    return 0;
+}
