@@ -93,6 +93,9 @@ QWidget *Create(const ControlRow &row, QWidget *parent)
         bar->setSingleStep(1);
         bar->setPageStep(1);
         bar->setFocusPolicy(Qt::StrongFocus); // steps with the arrow keys
+        // QScrollBar inverts its key controls by default, so that Right would
+        // step back; here Right and Down step forward, Left and Up back.
+        bar->setInvertedControls(false);
         return bar;
     }
     case ControlKind::MessageBox:

@@ -1,12 +1,15 @@
 #include "app/mainwindow.h"
+#include "info/version.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Simple Veltrasat CW Telemetry Decoder"));
-    QApplication::setApplicationVersion(QStringLiteral("0.4"));
+    QApplication::setApplicationName(QString::fromUtf16(veltrasat::ProductLine));
+    QApplication::setApplicationVersion(QString::fromUtf16(veltrasat::ProgramVersion));
+    // Lets the desktop match the windows to the installed entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("veltrasat"));
 
     veltrasat::MainWindow window;
     window.CentreOnScreen();

@@ -2,7 +2,10 @@
 
 #include "app/formbuilder.h"
 #include "decoder/messageentry.h"
+#include "diagram/facepainter.h"
 #include "diagram/picturebox.h"
+#include "info/infowindow.h"
+#include "logplayback/logplayback.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -156,6 +159,10 @@ MainWindow::MainWindow(QWidget *parent)
                 [this, i] { OnMessageBoxChanged(i); });
     }
 
+    m_log = new LogPlayback({this, client->findChild<QScrollBar *>(u"HScroll1"_s),
+                             client->findChild<QLabel *>(u"Label4"_s), m_text1},
+                            this);
+
     BuildMenus();
     SetTabOrder();
     m_text1[0]->setFocus();
@@ -174,12 +181,14 @@ void MainWindow::BuildMenus()
     file->setObjectName(u"MnuFile"_s);
     QAction *open = file->addAction(u"Open"_s);
     open->setObjectName(u"MnuFileOpen"_s);
+    connect(open, &QAction::triggered, m_log, &LogPlayback::Open);
     QAction *exit = file->addAction(u"Exit"_s);
     exit->setObjectName(u"MnuFileExit"_s);
     connect(exit, &QAction::triggered, this, &MainWindow::Exit);
 
     QAction *info = menuBar()->addAction(u"Info"_s);
     info->setObjectName(u"MenuInfo"_s);
+    connect(info, &QAction::triggered, this, [this] { ShowInfoWindow(this); });
 }
 
 void MainWindow::SetTabOrder()
@@ -264,6 +273,18 @@ void MainWindow::ApplyDisplay(const DisplayUpdate &update)
             box->setCursorPosition(0);
         }
     }
+
+    if (update.faces.empty())
+        return;
+    // A valid raw box is decoded twice in one keystroke, and both decodings
+    // draw the same faces in the same order. Drawing only overwrites pixels,
+    // so repeating the very sequence that drew the image last changes nothing
+    // and is skipped.
+    if (update.faces == m_lastFaces)
+        return;
+    DrawFaces(m_picture->image(), update.faces);
+    m_lastFaces = update.faces;
+    m_picture->update();
 }
 
 void MainWindow::Exit()

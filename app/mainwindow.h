@@ -28,6 +28,7 @@ class QScrollBar;
 
 namespace veltrasat {
 
+class LogPlayback;
 class PictureBox;
 
 class MainWindow : public QMainWindow
@@ -42,6 +43,7 @@ public:
     QLineEdit *MessageBox(int index) const { return m_text1[size_t(index)]; }
     QLineEdit *DisplayBox(int index) const;
     PictureBox *Diagram() const { return m_picture; }
+    LogPlayback *Log() const { return m_log; }
 
 private:
     void BuildMenus();
@@ -54,7 +56,10 @@ private:
     std::array<QLineEdit *, 7> m_text1{};
     std::array<QLineEdit *, 28> m_text2{}; // gaps 6 .. 10 stay empty
     PictureBox *m_picture = nullptr;
-    QLocale m_locale = QLocale::system();
+    LogPlayback *m_log = nullptr;
+    // The user's locale, for the decimal mark of the shown numbers.
+    QLocale m_locale;
+    std::vector<DisplayUpdate::FaceFill> m_lastFaces; // what drew the diagram last
 };
 
 } // namespace veltrasat

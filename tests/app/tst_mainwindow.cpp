@@ -8,8 +8,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -39,6 +39,9 @@ private Q_SLOTS:
     void focusOrder();
     void pictureKeepsItsImage();
     void exitClosesEveryWindow();
+    void infoIsOneWindow();
+    void exitClosesInfo();
+    void closingMainLeavesInfoRunning();
 
 private:
     template <typename T = QWidget> T *child(const QString &name) const
@@ -305,6 +308,64 @@ void TestMainWindow::exitClosesEveryWindow()
     child<QAction>(u"MnuFileExit"_s)->trigger();
     QVERIFY(!m_window->isVisible());
     QVERIFY(!other.isVisible());
+}
+
+namespace {
+
+QList<QWidget *> InfoWindows()
+{
+    QList<QWidget *> found;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == u"Form2"_s && widget->isVisible())
+            found << widget;
+    }
+    return found;
+}
+
+} // namespace
+
+void TestMainWindow::infoIsOneWindow()
+{
+    m_window->show();
+    auto *info = child<QAction>(u"MenuInfo"_s);
+    info->trigger();
+    info->trigger();
+    QCOMPARE(InfoWindows().size(), 1);
+    QWidget *form2 = InfoWindows().first();
+    QVERIFY(!form2->parentWidget()); // its own top-level window, not owned
+    QPointer<QWidget> guard(form2);
+    form2->close();
+    QTRY_VERIFY(guard.isNull()); // closing unloads it
+}
+
+void TestMainWindow::exitClosesInfo()
+{
+    m_window->show();
+    child<QAction>(u"MenuInfo"_s)->trigger();
+    QPointer<QWidget> form2 = InfoWindows().value(0);
+    QVERIFY(form2);
+    child<QAction>(u"MnuFileExit"_s)->trigger();
+    QVERIFY(!m_window->isVisible());
+    QTRY_VERIFY(form2.isNull());
+}
+
+void TestMainWindow::closingMainLeavesInfoRunning()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    child<QAction>(u"MenuInfo"_s)->trigger();
+    QPointer<QWidget> form2 = InfoWindows().value(0);
+    QVERIFY(form2);
+    QVERIFY(QTest::qWaitForWindowExposed(form2));
+
+    // The program runs while a window that keeps it alive is open.
+    QVERIFY(m_window->close());
+    QVERIFY(form2 && form2->isVisible());
+    QVERIFY(form2->testAttribute(Qt::WA_QuitOnClose));
+    form2->close();
+    QTRY_VERIFY(form2.isNull());
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        QVERIFY(!widget->isVisible() || !widget->testAttribute(Qt::WA_QuitOnClose));
 }
 
 QTEST_MAIN(TestMainWindow)
