@@ -59,8 +59,7 @@ void LogPlayback::Open()
 bool LogPlayback::Load(const QString &path)
 {
     const QString shownName = QDir::toNativeSeparators(path);
-    const QFileInfo info(path);
-    if (info.isDir()) {
+    if (QFileInfo(path).isDir()) {
         Warn(tr("Cannot open the log “%1”: it is a folder.").arg(shownName));
         return false;
     }
@@ -69,16 +68,20 @@ bool LogPlayback::Load(const QString &path)
         Warn(tr("Cannot open the log “%1”: %2.").arg(shownName, file.errorString()));
         return false;
     }
+    return Load(file, shownName);
+}
 
+bool LogPlayback::Load(QIODevice &device, const QString &name)
+{
     // Shown only when the load takes longer than half a second.
-    QProgressDialog progress(tr("Loading “%1”…").arg(info.fileName()), tr("Cancel"), 0, 1000,
+    QProgressDialog progress(tr("Loading “%1”…").arg(name), tr("Cancel"), 0, 1000,
                              m_controls.window);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     progress.setAutoReset(false);
     progress.setAutoClose(false);
-    const qint64 size = std::max<qint64>(file.size(), 1);
-    const LogReadResult result = ReadLogEntries(file, [&](qint64 bytesRead) {
+    const qint64 size = std::max<qint64>(device.size(), 1);
+    const LogReadResult result = ReadLogEntries(device, [&](qint64 bytesRead) {
         progress.setValue(int(std::min<qint64>(bytesRead, size) * 1000 / size));
         return !progress.wasCanceled();
     });
@@ -87,7 +90,7 @@ bool LogPlayback::Load(const QString &path)
     if (result.cancelled)
         return false;
     if (!result.errorString.isEmpty()) {
-        Warn(tr("Cannot read the log “%1”: %2.").arg(shownName, result.errorString));
+        Warn(tr("Cannot read the log “%1”: %2.").arg(name, result.errorString));
         return false;
     }
 
@@ -109,7 +112,7 @@ bool LogPlayback::Load(const QString &path)
 
     if (result.entryCount > count) {
         Warn(tr("The log “%1” holds %2 entries; only its first %3 were loaded.")
-                 .arg(shownName)
+                 .arg(name)
                  .arg(result.entryCount)
                  .arg(count));
     }

@@ -6,6 +6,7 @@
 
 #include <array>
 
+class QIODevice;
 class QLabel;
 class QLineEdit;
 class QScrollBar;
@@ -36,6 +37,8 @@ public:
     // Loads `path`; on failure or cancel the earlier log stays in force.
     // Returns whether a new log was taken over.
     bool Load(const QString &path);
+    // The same for an open device; `name` names it in messages.
+    bool Load(QIODevice &device, const QString &name);
 
 private:
     void ShowEntry(int position);

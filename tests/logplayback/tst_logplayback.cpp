@@ -7,11 +7,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -38,6 +40,48 @@ template <typename T> void WhenModalShows(QObject *context, std::function<void(T
     timer->start();
 }
 
+// A log that runs into trouble at its second read: the user presses Cancel
+// in the progress window, or the read fails.
+class TroubledLog : public QIODevice
+{
+public:
+    enum class Trouble { Cancel, ReadError };
+
+    TroubledLog(Trouble trouble, QWidget *window) : m_trouble(trouble), m_window(window)
+    {
+        // Several read chunks of remarks, with an entry now and then.
+        for (int i = 0; m_data.size() < 6 * 1024 * 1024; ++i)
+            m_data += i % 1000 ? QByteArray("remark, heard at dusk\n") : QByteArray("1 2 41\n");
+        open(QIODevice::ReadOnly);
+    }
+    qint64 size() const override { return m_data.size(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (++m_reads == 2) {
+            if (m_trouble == Trouble::ReadError) {
+                setErrorString(u"Input/output error"_s);
+                return -1;
+            }
+            if (auto *progress = m_window->findChild<QProgressDialog *>())
+                progress->cancel();
+        }
+        const qint64 count = std::min<qint64>(maxSize, m_data.size() - m_position);
+        std::memcpy(data, m_data.constData() + m_position, size_t(count));
+        m_position += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    Trouble m_trouble;
+    QWidget *m_window;
+    QByteArray m_data;
+    qint64 m_position = 0;
+    int m_reads = 0;
+};
+
 class TestLogPlayback : public QObject
 {
     Q_OBJECT
@@ -56,6 +100,8 @@ private Q_SLOTS:
     void failedLoadKeepsLog_data();
     void failedLoadKeepsLog();
     void keyboardAndDrag();
+    void troubleDuringLoadKeepsLog_data();
+    void troubleDuringLoadKeepsLog();
 
 private:
     QString write(const QString &name, const QByteArray &content);
@@ -283,6 +329,38 @@ void TestLogPlayback::keyboardAndDrag()
     QCOMPARE(m_window->MessageBox(1)->text(), u"1 2 41"_s);
     m_bar->setSliderDown(false);
     QCOMPARE(position(), u"3/3"_s);
+    QCOMPARE(m_window->MessageBox(1)->text(), u"1 37 77"_s);
+}
+
+void TestLogPlayback::troubleDuringLoadKeepsLog_data()
+{
+    QTest::addColumn<TroubledLog::Trouble>("trouble");
+    QTest::newRow("cancelled") << TroubledLog::Trouble::Cancel;
+    QTest::newRow("read error") << TroubledLog::Trouble::ReadError;
+}
+
+void TestLogPlayback::troubleDuringLoadKeepsLog()
+{
+    QFETCH(TroubledLog::Trouble, trouble);
+    QVERIFY(loadLog(write(u"good.txt"_s, "1 0 0\n1 2 41\n1 37 77\n")));
+    step(2);
+
+    QString warning;
+    if (trouble == TroubledLog::Trouble::ReadError) {
+        WhenModalShows<QMessageBox>(this, [&](QMessageBox *box) {
+            warning = box->text();
+            box->accept();
+        });
+    }
+    TroubledLog log(trouble, m_window.get());
+    QVERIFY(!m_window->Log()->Load(log, u"dusk.txt"_s));
+    if (trouble == TroubledLog::Trouble::ReadError) {
+        QVERIFY2(warning.contains(u"dusk.txt"_s), qPrintable(warning));
+        QVERIFY2(warning.contains(u"Input/output error"_s), qPrintable(warning));
+    }
+    QCOMPARE(m_bar->maximum(), 3);
+    QCOMPARE(position(), u"2/3"_s);
+    step(3);
     QCOMPARE(m_window->MessageBox(1)->text(), u"1 37 77"_s);
 }
 
