@@ -41,16 +41,16 @@ quint8 ParseOctalByte(QStringView field);
 // text for anything else, the digits 8 and 9 included.
 QString LightRangeText(QStringView digit);
 
-// Part 1: error flags of field 1 and on/off flags of field 2. A clear error
+// Message part 1: error flags of field 1 and on/off flags of field 2. A clear error
 // bit shows clearErrorText ("OK" from the raw box, "no errors" from the
 // numeric box). A box whose field is missing is not listed.
 DisplayUpdate DecodeStatusPart(const QStringList &fields, const QString &clearErrorText);
 
-// Part 2: the two battery voltages, "0.00" with the locale's decimal mark.
+// Message part 2: the two battery voltages, "0.00" with the locale's decimal mark.
 DisplayUpdate DecodeBatteryPart(const QStringList &fields,
                                 const QLocale &locale = QLocale::system());
 
-// Part 3: the battery 1 temperature from field 2 ("0.0"), then the six
+// Message part 3: the battery 1 temperature from field 2 ("0.0"), then the six
 // current ranges and the six face fills. The light level digits are the
 // characters 3 .. 8 of the text of the numeric box Text1(5).
 DisplayUpdate DecodeSolarPart(const QStringList &fields, QStringView numericText,
