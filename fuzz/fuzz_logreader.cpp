@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the log reader: the items must not depend on how
 // the bytes are cut into chunks, the entries-only mode must give exactly the
-// entries among all items, and ReadLogEntries must agree with both.
+// entries among all items, and ReadLogEntries must agree with both. The
+// vector delimiter scan must find what the portable one finds.
 
+#include "logplayback/delimiterfinder.h"
 #include "logplayback/logreader.h"
 
 #include <QBuffer>
@@ -46,6 +48,26 @@ void Check(bool ok, const char *what)
     }
 }
 
+// Every delimiter, in order, as the finder in use and the portable one see
+// them.
+void CheckDelimiterFinder(QByteArrayView input)
+{
+    const char *const begin = input.data();
+    const char *const end = begin + input.size();
+    if (begin == end)
+        return;
+    detail::DelimiterFinder finder(begin, end);
+    detail::ScalarDelimiterFinder scalar(begin, end);
+    for (const char *from = begin;;) {
+        const char *const hit = finder.next(from);
+        Check(hit == scalar.next(from), "delimiter scans differ");
+        if (hit == end)
+            break;
+        Check(detail::IsDelimiter(*hit), "not a delimiter");
+        from = hit + 1;
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -58,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                           : qsizetype(size * data[0] / 255);
     const qsizetype small = size == 0 ? 1 : qsizetype(data[0] % 13 + 1);
 
+    CheckDelimiterFinder(input);
     const Items all = Parse(input, LogItemParser::Items::All, whole, 1);
     Check(Parse(input, LogItemParser::Items::All, split, whole) == all, "two chunks differ");
     Check(Parse(input, LogItemParser::Items::All, 0, small) == all, "small chunks differ");

@@ -1,5 +1,7 @@
 #include "logreader.h"
 
+#include "delimiterfinder.h"
+
 #include <QIODevice>
 #include <QStringDecoder>
 
@@ -16,25 +18,16 @@ constexpr qint64 ChunkBytes = 1024 * 1024;
 
 constexpr char Utf8Bom[3] = {'\xEF', '\xBB', '\xBF'};
 
-constexpr bool IsDelimiter(char c) noexcept
-{
-    return c == ',' || c == '\n' || c == '\r';
-}
-
 constexpr bool IsBlank(char c) noexcept
 {
     return c == ' ' || c == '\t';
 }
 
-const char *Find(const char *p, const char *end, char c) noexcept
-{
-    const void *hit = std::memchr(p, c, static_cast<size_t>(end - p));
-    return hit ? static_cast<const char *>(hit) : end;
-}
+using detail::IsDelimiter;
 
 const char *FindQuote(const char *p, const char *end) noexcept
 {
-    return Find(p, end, '"');
+    return detail::FindByte(p, end, '"');
 }
 
 // Whether an item whose first bytes after its blanks are `first` and
@@ -49,35 +42,11 @@ constexpr bool CannotStartEntry(char first, char second) noexcept
 
 } // namespace
 
-// Finds the next comma, LF or CR in one chunk. Each of the three is looked
-// for with memchr, which the C library runs many bytes at a time, and where
-// it was found is kept until the scan has passed it: every byte is looked at
-// once per delimiter, and lines without commas cost no search for one.
-class LogItemParser::DelimiterFinder
+// The scanner for this processor (see delimiterfinder.h).
+class LogItemParser::DelimiterFinder : public detail::DelimiterFinder
 {
 public:
-    DelimiterFinder(const char *begin, const char *end)
-        : m_end(end), m_comma(Find(begin, end, ',')), m_lf(Find(begin, end, '\n')),
-          m_cr(Find(begin, end, '\r'))
-    {}
-
-    // The first delimiter in [p, end), or end. `p` never goes back.
-    const char *next(const char *p) noexcept
-    {
-        if (m_comma < p)
-            m_comma = Find(p, m_end, ',');
-        if (m_lf < p)
-            m_lf = Find(p, m_end, '\n');
-        if (m_cr < p)
-            m_cr = Find(p, m_end, '\r');
-        return std::min({m_comma, m_lf, m_cr});
-    }
-
-private:
-    const char *m_end;
-    const char *m_comma;
-    const char *m_lf;
-    const char *m_cr;
+    using detail::DelimiterFinder::DelimiterFinder;
 };
 
 void LogItemParser::feed(QByteArrayView chunk, const Callback &onItem)
@@ -216,6 +185,8 @@ const char *LogItemParser::skipItems(const char *p, const char *const end,
                                      DelimiterFinder &delimiters)
 {
     for (;;) {
+        if (m_items == Items::EntriesOnly)
+            p = delimiters.skipNonEntries(p);
         const char *const delimiter = delimiters.next(p);
         if (delimiter == end)
             return end;

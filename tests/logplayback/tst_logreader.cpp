@@ -107,6 +107,8 @@ private Q_SLOTS:
     void longItems();
     void entries_data();
     void entries();
+    void entriesAtBlockEdges_data();
+    void entriesAtBlockEdges();
     void capacity_data();
     void capacity();
     void blanksAfterEntryAcrossChunks();
@@ -282,6 +284,43 @@ void TestLogReader::entries()
     QCOMPARE(result.entryCount, qint64(entries.size()));
     QVERIFY(!result.cancelled);
     QVERIFY(result.errorString.isEmpty());
+}
+
+void TestLogReader::entriesAtBlockEdges_data()
+{
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<QByteArrayList>("entries");
+
+    QTest::newRow("after a comma") << ", 1 2\r\n"_ba << QByteArrayList{"1 2"};
+    QTest::newRow("after a line end") << "\r\n3 4 5"_ba << QByteArrayList{"3 4 5"};
+    QTest::newRow("after a lone CR") << "\r2 9\n"_ba << QByteArrayList{"2 9"};
+    QTest::newRow("blanks and tabs in front") << ",\t \t 2 5\r\n"_ba << QByteArrayList{"2 5"};
+    QTest::newRow("blanks longer than a block") << "," + QByteArray(70, ' ') + "1 8\r\n"
+                                                << QByteArrayList{"1 8"};
+    QTest::newRow("quoted") << ",  \"1 4\"\r\n"_ba << QByteArrayList{"1 4"};
+    QTest::newRow("no entries") << "\r\n2024 x,0 1, 4 2\r\n\"x\"\r\n1\r\n2\t3"_ba
+                                << QByteArrayList{};
+    QTest::newRow("entry after non-entries")
+        << "\r\n2024, 0 1,x\r\n 1 6"_ba << QByteArrayList{"1 6"};
+}
+
+// The reader looks at 64 bytes at a time: each part of `tail` must be found
+// on either side of such an edge, and at the end of a chunk.
+void TestLogReader::entriesAtBlockEdges()
+{
+    QFETCH(QByteArray, tail);
+    QFETCH(QByteArrayList, entries);
+    for (int lead = 0; lead <= 140; ++lead) {
+        const QByteArray log = QByteArray(lead, 'x') + tail;
+        for (const qsizetype chunk : {0, 1, 7, 64, 65, 100}) {
+            const QByteArrayList found =
+                Bytes(Parse(log, chunk, LogItemParser::Items::EntriesOnly));
+            if (found != entries) {
+                qWarning("%d bytes in front, chunks of %lld bytes", lead, qlonglong(chunk));
+                QCOMPARE(found, entries);
+            }
+        }
+    }
 }
 
 void TestLogReader::capacity_data()

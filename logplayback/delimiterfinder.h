@@ -1,0 +1,258 @@
+#pragma once
+
+// Finding the commas and line ends that cut a log into items. Most of a large
+// log is lines that are no entries, so this scan is most of the time a load
+// takes; it looks at 64 bytes at a time with the processor's vector
+// instructions where they are always there (SSE2 on x86-64, NEON on ARM64),
+// and uses memchr elsewhere. Defining VELTRASAT_LOGREADER_SCALAR picks the
+// memchr finder everywhere, so that it can be tested too.
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define VELTRASAT_DELIMITER_SSE2 1
+#elif (defined(__ARM_NEON) && defined(__aarch64__)) || defined(_M_ARM64)
+#include <arm_neon.h>
+#define VELTRASAT_DELIMITER_NEON 1
+#endif
+
+namespace veltrasat::detail {
+
+constexpr bool IsDelimiter(char c) noexcept
+{
+    return c == ',' || c == '\n' || c == '\r';
+}
+
+inline const char *FindByte(const char *p, const char *end, char c) noexcept
+{
+    const void *hit = std::memchr(p, c, static_cast<std::size_t>(end - p));
+    return hit ? static_cast<const char *>(hit) : end;
+}
+
+// Both finders: next(p) gives the first comma, LF or CR in [p, end) of one
+// chunk, or end. Successive calls never pass a smaller p.
+
+// Each of the three is looked for with memchr, and where it was found is kept
+// until the scan has passed it: every byte is looked at once per delimiter,
+// and lines without commas cost no search for one.
+class ScalarDelimiterFinder
+{
+public:
+    ScalarDelimiterFinder(const char *begin, const char *end)
+        : m_end(end), m_comma(FindByte(begin, end, ',')), m_lf(FindByte(begin, end, '\n')),
+          m_cr(FindByte(begin, end, '\r'))
+    {}
+
+    const char *next(const char *p) noexcept
+    {
+        if (m_comma < p)
+            m_comma = FindByte(p, m_end, ',');
+        if (m_lf < p)
+            m_lf = FindByte(p, m_end, '\n');
+        if (m_cr < p)
+            m_cr = FindByte(p, m_end, '\r');
+        return std::min({m_comma, m_lf, m_cr});
+    }
+
+    // See BlockDelimiterFinder; here every item is checked by the caller.
+    const char *skipNonEntries(const char *p) const noexcept { return p; }
+
+private:
+    const char *m_end;
+    const char *m_comma;
+    const char *m_lf;
+    const char *m_cr;
+};
+
+#if defined(VELTRASAT_DELIMITER_SSE2) || defined(VELTRASAT_DELIMITER_NEON)
+
+// The few vector operations the block scan needs, on 16 bytes at a time. A
+// comparison gives 0xFF in each byte that matches and 0 elsewhere.
+#if defined(VELTRASAT_DELIMITER_SSE2)
+using Bytes16 = __m128i;
+inline Bytes16 Load16(const char *p) noexcept
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+}
+inline Bytes16 Splat(char c) noexcept
+{
+    return _mm_set1_epi8(c);
+}
+inline Bytes16 Equal(Bytes16 a, Bytes16 b) noexcept
+{
+    return _mm_cmpeq_epi8(a, b);
+}
+inline Bytes16 Or(Bytes16 a, Bytes16 b) noexcept
+{
+    return _mm_or_si128(a, b);
+}
+// One bit per byte of four comparisons, byte i of the 64 as bit i.
+inline std::uint64_t BitMask(Bytes16 h0, Bytes16 h1, Bytes16 h2, Bytes16 h3) noexcept
+{
+    const auto bits = [](Bytes16 h) { return std::uint64_t(std::uint32_t(_mm_movemask_epi8(h))); };
+    return bits(h0) | bits(h1) << 16 | bits(h2) << 32 | bits(h3) << 48;
+}
+#else
+using Bytes16 = uint8x16_t;
+inline Bytes16 Load16(const char *p) noexcept
+{
+    return vld1q_u8(reinterpret_cast<const std::uint8_t *>(p));
+}
+inline Bytes16 Splat(char c) noexcept
+{
+    return vdupq_n_u8(static_cast<std::uint8_t>(c));
+}
+inline Bytes16 Equal(Bytes16 a, Bytes16 b) noexcept
+{
+    return vceqq_u8(a, b);
+}
+inline Bytes16 Or(Bytes16 a, Bytes16 b) noexcept
+{
+    return vorrq_u8(a, b);
+}
+// NEON has no movemask: keep one weight bit per byte (1, 2, ... 128 over
+// each 8 bytes), then three rounds of pairwise adds fold the four vectors
+// into the 8 bytes of the mask, in order.
+inline std::uint64_t BitMask(Bytes16 h0, Bytes16 h1, Bytes16 h2, Bytes16 h3) noexcept
+{
+    static constexpr std::uint8_t Weights[16] = {1, 2, 4, 8, 16, 32, 64, 128,
+                                                 1, 2, 4, 8, 16, 32, 64, 128};
+    const uint8x16_t weights = vld1q_u8(Weights);
+    const uint8x16_t sum01 = vpaddq_u8(vandq_u8(h0, weights), vandq_u8(h1, weights));
+    const uint8x16_t sum23 = vpaddq_u8(vandq_u8(h2, weights), vandq_u8(h3, weights));
+    uint8x16_t sum = vpaddq_u8(sum01, sum23);
+    sum = vpaddq_u8(sum, sum);
+    return vgetq_lane_u64(vreinterpretq_u64_u8(sum), 0);
+}
+#endif
+
+// Bit i is set when `match` holds for block[i]. Reads exactly 64 bytes.
+template <typename Match> inline std::uint64_t MatchBits(const char *block, Match match) noexcept
+{
+    return BitMask(match(Load16(block)), match(Load16(block + 16)), match(Load16(block + 32)),
+                   match(Load16(block + 48)));
+}
+
+// Commas, LFs and CRs.
+inline std::uint64_t DelimiterBits(const char *block) noexcept
+{
+    return MatchBits(block, [](Bytes16 b) {
+        return Or(Or(Equal(b, Splat(',')), Equal(b, Splat('\n'))), Equal(b, Splat('\r')));
+    });
+}
+
+// Keeps the delimiters of one 64-byte block as a bit mask, so that the items
+// of a line cost one bit search each and the bytes are compared only once.
+class BlockDelimiterFinder
+{
+public:
+    BlockDelimiterFinder(const char *begin, const char *end)
+        : m_block(begin), m_end(end), m_bits(delimitersAt(begin))
+    {}
+
+    const char *next(const char *p) noexcept
+    {
+        const auto offset = static_cast<std::size_t>(p - m_block);
+        if (offset >= 64) { // past this block: start a new one at p
+            m_block = p;
+            m_bits = delimitersAt(p);
+        } else {
+            m_bits &= ~std::uint64_t(0) << offset; // forget the delimiters before p
+        }
+        while (m_bits == 0) {
+            if (m_end - m_block <= 64)
+                return m_end;
+            m_block += 64;
+            m_bits = delimitersAt(m_block);
+        }
+        return m_block + std::countr_zero(m_bits);
+    }
+
+    // From p inside an item, passes over the following items that cannot be
+    // entries and gives the delimiter in front of the first one that might
+    // be, or else the last delimiter of the chunk, or p if there is none. An
+    // item might be one when its first byte after blanks and tabs is a
+    // quotation mark, or '0' to '3' followed by a blank or a tab: more than
+    // the entries, never fewer, so the caller still checks each item it
+    // stops at, and the last one of the chunk.
+    const char *skipNonEntries(const char *p) noexcept
+    {
+        const char *last = p;
+        std::uint64_t carry = 0; // the previous block ended in a delimiter and blanks
+        char tail[64];
+        for (const char *block = p; block < m_end; block += 64) {
+            const char *bytes = readable(block, tail);
+            const std::uint64_t delimiters = DelimiterBits(bytes);
+            if (delimiters == 0 && carry == 0)
+                continue; // no item starts here: most of a long line
+            const std::uint64_t blanks = MatchBits(
+                bytes, [](Bytes16 b) { return Or(Equal(b, Splat(' ')), Equal(b, Splat('\t'))); });
+            const std::uint64_t quotes =
+                MatchBits(bytes, [](Bytes16 b) { return Equal(b, Splat('"')); });
+            // '0' to '3': a byte OR 3 is '3' only for those.
+            const std::uint64_t digits =
+                MatchBits(bytes, [](Bytes16 b) { return Equal(Or(b, Splat(3)), Splat('3')); });
+            // Where items begin after their blanks: a bit right after each
+            // delimiter, carried by the addition to the end of the run of
+            // blanks behind it, and over into the next block.
+            const std::uint64_t after = (delimiters << 1) | carry;
+            const std::uint64_t sum = blanks + after;
+            const std::uint64_t starts = sum & ~blanks;
+            carry = (delimiters >> 63) | std::uint64_t(sum < blanks);
+            // Whether the byte after the last one is a blank is not known here.
+            const std::uint64_t blankNext = (blanks >> 1) | (std::uint64_t(1) << 63);
+            const std::uint64_t mightBeEntries = starts & (quotes | (digits & blankNext));
+            if (mightBeEntries != 0) {
+                const std::uint64_t before =
+                    delimiters & ((mightBeEntries & (~mightBeEntries + 1)) - 1);
+                if (before != 0)
+                    last = block + 63 - std::countl_zero(before);
+                break;
+            }
+            if (delimiters != 0)
+                last = block + 63 - std::countl_zero(delimiters);
+        }
+        if (last != p) {
+            m_block = last;
+            m_bits = delimitersAt(last);
+        }
+        return last;
+    }
+
+private:
+    // The 64 bytes at `block`, or at the end of the chunk a copy of what is
+    // left in `tail`, filled up with zeros, which match nothing we look for.
+    const char *readable(const char *block, char (&tail)[64]) const noexcept
+    {
+        if (m_end - block >= 64)
+            return block;
+        std::memset(tail, 0, sizeof tail);
+        std::memcpy(tail, block, static_cast<std::size_t>(m_end - block));
+        return tail;
+    }
+
+    std::uint64_t delimitersAt(const char *block) const noexcept
+    {
+        char tail[64];
+        return DelimiterBits(readable(block, tail));
+    }
+
+    const char *m_block; // start of the block that m_bits describes
+    const char *m_end;
+    std::uint64_t m_bits;
+};
+
+#endif
+
+#if (defined(VELTRASAT_DELIMITER_SSE2) || defined(VELTRASAT_DELIMITER_NEON)) &&                    \
+    !defined(VELTRASAT_LOGREADER_SCALAR)
+using DelimiterFinder = BlockDelimiterFinder;
+#else
+using DelimiterFinder = ScalarDelimiterFinder;
+#endif
+
+} // namespace veltrasat::detail
