@@ -178,11 +178,10 @@ void SetBackColor(QWidget *widget, OleColor color)
 {
     const QPalette::ColorRole role =
         qobject_cast<QLineEdit *>(widget) ? QPalette::Base : QPalette::Window;
-    const QColor wanted = ToQColor(color);
-    if (widget->palette().color(role) == wanted &&
-        widget->palette().isBrushSet(QPalette::Active, role))
-        return;
     QPalette palette = widget->palette();
+    const QColor wanted = ToQColor(color);
+    if (palette.isBrushSet(QPalette::Active, role) && palette.color(role) == wanted)
+        return; // already so: spare the widget a palette change and repaint
     palette.setColor(role, wanted);
     widget->setPalette(palette);
 }

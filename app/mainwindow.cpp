@@ -144,11 +144,8 @@ MainWindow::MainWindow(QWidget *parent)
     BuildControls(client, Form1Controls);
     for (int i = 0; i < MessageBoxCount; ++i)
         m_text1[size_t(i)] = client->findChild<QLineEdit *>(IndexedName("Text1", i));
-    for (auto *box : client->findChildren<QLineEdit *>()) {
-        const QString name = box->objectName();
-        if (name.startsWith(u"Text2("))
-            m_text2[size_t(QStringView(name).sliced(6).chopped(1).toInt())] = box;
-    }
+    for (int i = 0; i < int(m_text2.size()); ++i)
+        m_text2[size_t(i)] = client->findChild<QLineEdit *>(IndexedName("Text2", i));
     m_picture = client->findChild<PictureBox *>(u"Picture1"_s);
     m_picture->setFocusPolicy(Qt::StrongFocus);
     // Keep the whole scroll bar clickable where it meets the Battery frame.
