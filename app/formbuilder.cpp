@@ -27,6 +27,7 @@ QFont SansFont(qreal pointSize, bool bold = false, bool underline = false)
                       u"DejaVu Sans Condensed"_s});
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(pointSize);
+    font.setItalic(false);
     font.setBold(bold);
     font.setUnderline(underline);
     return font;
@@ -34,13 +35,14 @@ QFont SansFont(qreal pointSize, bool bold = false, bool underline = false)
 
 QFont MessageFont()
 {
-    if (QFontDatabase::families().contains(u"Fixedsys"_s)) {
-        QFont font(u"Fixedsys"_s);
-        font.setPointSize(9);
-        return font;
-    }
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font = QFontDatabase::families().contains(u"Fixedsys"_s)
+                     ? QFont(u"Fixedsys"_s)
+                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(9);
+    // Set, not inherited: the boxes sit in a frame whose caption is bold.
+    font.setBold(false);
+    font.setItalic(false);
+    font.setUnderline(false);
     return font;
 }
 
@@ -59,12 +61,11 @@ QWidget *Create(const ControlRow &row, QWidget *parent)
     switch (row.kind) {
     case ControlKind::Frame: {
         auto *frame = new QGroupBox(text, parent);
-        // The caption is grey and bold; the controls inside keep their own
-        // font and colour, which the builder sets explicitly.
+        // The caption is grey; the controls inside keep their own font and
+        // colour, which the builder sets explicitly.
         QPalette palette = frame->palette();
         palette.setColor(QPalette::WindowText, ToQColor(CaptionGrey));
         frame->setPalette(palette);
-        frame->setFont(FormFont(FontRole::Bold));
         return frame;
     }
     case ControlKind::Label:

@@ -90,7 +90,8 @@ constexpr ControlRow FrameRow(const char *name, int left, int top, int width, in
             .top = top,
             .width = width,
             .height = height,
-            .text = caption};
+            .text = caption,
+            .font = FontRole::Bold};
 }
 constexpr ControlRow LabelRow(const char *name, const char *parent, int left, int top, int width,
                               int height, const char16_t *text, const char16_t *toolTip = nullptr)

@@ -32,6 +32,8 @@ private Q_SLOTS:
     void messageBoxes_data();
     void messageBoxes();
     void displayBoxesReadOnly();
+    void fonts_data();
+    void fonts();
     void toolTips_data();
     void toolTips();
     void hiddenAtStart();
@@ -200,6 +202,30 @@ void TestMainWindow::displayBoxesReadOnly()
     QCOMPARE(voltage->text(), u"0"_s);
     voltage->selectAll();
     QCOMPARE(voltage->selectedText(), u"0"_s);
+}
+
+void TestMainWindow::fonts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<FontRole>("role");
+    QTest::addColumn<bool>("bold");
+    for (const char *frame : {"Frame1", "Frame2", "Frame3", "Frame4"})
+        QTest::newRow(frame) << QString::fromLatin1(frame) << FontRole::Bold << true;
+    QTest::newRow("caption inside a frame") << u"Label2(19)"_s << FontRole::Default << false;
+    QTest::newRow("message box") << u"Text1(0)"_s << FontRole::Message << false;
+    QTest::newRow("display box") << u"Text2(11)"_s << FontRole::Default << false;
+    QTest::newRow("diagram") << u"Picture1"_s << FontRole::Diagram << true;
+}
+
+void TestMainWindow::fonts()
+{
+    QFETCH(QString, name);
+    QFETCH(FontRole, role);
+    QFETCH(bool, bold);
+    const QFont font = child(name)->font();
+    QCOMPARE(font.family(), FormFont(role).family());
+    QCOMPARE(font.pointSizeF(), FormFont(role).pointSizeF());
+    QCOMPARE(font.bold(), bold);
 }
 
 void TestMainWindow::toolTips_data()
