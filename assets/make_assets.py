@@ -404,11 +404,11 @@ def draw_panel(cv, view, origin, u, v, normal, cols, rows, frame, margin, gap, o
     ys = [p[1] for p in poly]
     x0, y0 = min(xs), min(ys)
     extent = max(1e-6, (max(xs) - x0) + (max(ys) - y0) * 0.7)
-    spec = 0.25 + 0.75 * lam
+    sheen = 0.25 + 0.75 * lam
 
     def cell_paint(x, y):
         t = ((x - x0) + (y - y0) * 0.7) / extent
-        glow = math.exp(-((t - 0.38) / 0.16) ** 2) * spec
+        glow = math.exp(-((t - 0.38) / 0.16) ** 2) * sheen
         base = mix(CELL_DARK, CELL_LIGHT, 0.25 + 0.35 * t * lam)
         return mix(base, (190.0, 215.0, 255.0), 0.75 * glow)
 
