@@ -149,19 +149,19 @@ MainWindow::MainWindow(QWidget *parent)
     m_picture = client->findChild<PictureBox *>(u"Picture1"_s);
     m_picture->setFocusPolicy(Qt::StrongFocus);
     // Keep the whole scroll bar clickable where it meets the Battery frame.
-    client->findChild<QScrollBar *>(u"HScroll1"_s)->raise();
+    auto *scrollBar = client->findChild<QScrollBar *>(u"HScroll1"_s);
+    scrollBar->raise();
 
     for (int i = 0; i < MessageBoxCount; ++i) {
         connect(m_text1[size_t(i)], &QLineEdit::textChanged, this,
                 [this, i] { OnMessageBoxChanged(i); });
     }
 
-    m_log = new LogPlayback({this, client->findChild<QScrollBar *>(u"HScroll1"_s),
-                             client->findChild<QLabel *>(u"Label4"_s), m_text1},
-                            this);
+    m_log =
+        new LogPlayback({this, scrollBar, client->findChild<QLabel *>(u"Label4"_s), m_text1}, this);
 
     BuildMenus();
-    SetTabOrder();
+    SetTabOrder(scrollBar);
     m_text1[0]->setFocus();
     // A window of fixed size: no resizing, no maximising.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -188,12 +188,10 @@ void MainWindow::BuildMenus()
     connect(info, &QAction::triggered, this, [this] { ShowInfoWindow(this); });
 }
 
-void MainWindow::SetTabOrder()
+void MainWindow::SetTabOrder(QWidget *scrollBar)
 {
-    QWidget *order[] = {
-        m_text1[0], m_picture,  m_text1[1],
-        m_text1[2], m_text1[3], m_text1[4],
-        m_text1[5], m_text1[6], centralWidget()->findChild<QScrollBar *>(u"HScroll1"_s)};
+    QWidget *order[] = {m_text1[0], m_picture,  m_text1[1], m_text1[2], m_text1[3],
+                        m_text1[4], m_text1[5], m_text1[6], scrollBar};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 }

@@ -47,7 +47,7 @@ public:
 
 private:
     void BuildMenus();
-    void SetTabOrder();
+    void SetTabOrder(QWidget *scrollBar);
     void OnMessageBoxChanged(int index);
     void DecodeBox(int index, const QString &text);
     void ApplyDisplay(const DisplayUpdate &update);

@@ -97,24 +97,58 @@ const QString &LogPath()
     return path;
 }
 
-qint64 PlainRead(const QString &path)
+void OpenLog(QFile &file)
 {
-    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot open the benchmark log");
+}
+
+// Reads the file in plain chunks, handing each to `onChunk`.
+template <typename OnChunk> qint64 ReadChunks(const QString &path, OnChunk onChunk)
+{
+    QFile file(path);
+    OpenLog(file);
     QByteArray buffer(PlainChunkBytes, Qt::Uninitialized);
     qint64 total = 0;
-    for (qint64 count; (count = file.read(buffer.data(), buffer.size())) > 0;)
+    for (qint64 count; (count = file.read(buffer.data(), buffer.size())) > 0;) {
+        onChunk(buffer.constData(), count);
         total += count;
+    }
     benchmark::DoNotOptimize(buffer.data());
     return total;
+}
+
+qint64 PlainRead(const QString &path)
+{
+    return ReadChunks(path, [](const char *, qint64) {});
+}
+
+// Runs the plain read and `work` in turns, so that a busy machine slows both
+// alike, and sets the counter "ratio": work's speed over the plain read's.
+template <typename Work> void InTurnsWithPlainRead(benchmark::State &state, Work work)
+{
+    const QString &path = LogPath();
+    qint64 plainNs = 0;
+    qint64 workNs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        PlainRead(path);
+        plainNs += timer.nsecsElapsed();
+        timer.restart();
+        work(path);
+        workNs += timer.nsecsElapsed();
+    }
+    const double bytes = double(QFile(path).size()) * double(state.iterations());
+    state.counters["plain_GBps"] = bytes / double(plainNs);
+    state.counters["work_GBps"] = bytes / double(workNs);
+    state.counters["ratio"] = double(plainNs) / double(workNs);
 }
 
 LogReadResult Load(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot open the benchmark log");
+    OpenLog(file);
     return ReadLogEntries(file);
 }
 
@@ -142,27 +176,13 @@ void BM_ReadLogEntries(benchmark::State &state)
 }
 BENCHMARK(BM_ReadLogEntries)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Both in turns, so that a busy machine slows both alike; the counter
-// "ratio" is the load's speed over the plain read's (target: at least 0.5).
+// The load against the plain read (target: a ratio of at least 0.5).
 void BM_LoadOverPlainRead(benchmark::State &state)
 {
-    const QString &path = LogPath();
-    qint64 plainNs = 0;
-    qint64 loadNs = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        PlainRead(path);
-        plainNs += timer.nsecsElapsed();
-        timer.restart();
+    InTurnsWithPlainRead(state, [](const QString &path) {
         const LogReadResult result = Load(path);
-        loadNs += timer.nsecsElapsed();
         benchmark::DoNotOptimize(result);
-    }
-    const double bytes = double(QFile(path).size()) * double(state.iterations());
-    state.counters["plain_GBps"] = bytes / double(plainNs);
-    state.counters["load_GBps"] = bytes / double(loadNs);
-    state.counters["ratio"] = double(plainNs) / double(loadNs);
+    });
 }
 BENCHMARK(BM_LoadOverPlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -171,32 +191,17 @@ BENCHMARK(BM_LoadOverPlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 // bounds what BM_LoadOverPlainRead can reach on this log.
 void BM_LineScanFloor(benchmark::State &state)
 {
-    const QString &path = LogPath();
-    qint64 plainNs = 0;
-    qint64 scanNs = 0;
     qint64 lines = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        PlainRead(path);
-        plainNs += timer.nsecsElapsed();
-        timer.restart();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            qFatal("cannot open the benchmark log");
-        QByteArray buffer(PlainChunkBytes, Qt::Uninitialized);
-        for (qint64 count; (count = file.read(buffer.data(), buffer.size())) > 0;) {
-            const char *p = buffer.constData();
+    InTurnsWithPlainRead(state, [&lines](const QString &path) {
+        ReadChunks(path, [&lines](const char *p, qint64 count) {
             const char *const end = p + count;
             while ((p = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p))))) {
                 ++p;
                 ++lines;
             }
-        }
-        scanNs += timer.nsecsElapsed();
-    }
+        });
+    });
     state.counters["lines"] = double(lines) / double(state.iterations());
-    state.counters["ratio"] = double(plainNs) / double(scanNs);
 }
 BENCHMARK(BM_LineScanFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -8,30 +8,26 @@ namespace veltrasat {
 
 namespace {
 
-struct FlagBox
-{
-    int field;
-    quint8 bit;
-    int box; // Text2 index
+// The display box of each flag bit, bit 0 first: the error flags of
+// field 1, then the on/off flags of field 2. BEACON and ADS have no error
+// flag, EPS no on/off flag.
+constexpr int ErrorField = 1;
+constexpr std::array<int, 5> ErrorBoxes{
+    27, // EPS
+    24, // COM
+    21, // CDMS
+    22, // ADCS
+    23, // PAYLOAD
 };
-
-// In decoding order: the error flags of field 1, then the on/off flags of
-// field 2. BEACON and ADS have no error flag, EPS no on/off flag.
-constexpr std::array<FlagBox, 5> ErrorFlags{{
-    {1, 1, 27},  // EPS
-    {1, 2, 24},  // COM
-    {1, 4, 21},  // CDMS
-    {1, 8, 22},  // ADCS
-    {1, 16, 23}, // PAYLOAD
-}};
-constexpr std::array<FlagBox, 6> OnOffFlags{{
-    {2, 1, 18},  // COM
-    {2, 2, 14},  // BEACON
-    {2, 4, 15},  // CDMS
-    {2, 8, 16},  // ADCS
-    {2, 16, 17}, // PAYLOAD
-    {2, 32, 19}, // ADS
-}};
+constexpr int OnOffField = 2;
+constexpr std::array<int, 6> OnOffBoxes{
+    18, // COM
+    14, // BEACON
+    15, // CDMS
+    16, // ADCS
+    17, // PAYLOAD
+    19, // ADS
+};
 
 constexpr std::array<int, 2> VoltageBoxes{11, 12}; // battery 1 and 2, fields 1 and 2
 constexpr int TemperatureBox = 13;
@@ -65,16 +61,14 @@ QString FormatFixed(double value, int decimals, const QLocale &locale)
 }
 
 template <std::size_t N>
-void AppendFlags(DisplayUpdate &update, const QStringList &fields,
-                 const std::array<FlagBox, N> &flags, const QString &setText,
-                 const QString &clearText)
+void AppendFlags(DisplayUpdate &update, const QStringList &fields, qsizetype field,
+                 const std::array<int, N> &boxes, const QString &setText, const QString &clearText)
 {
-    for (const FlagBox &flag : flags) {
-        if (flag.field >= fields.size())
-            continue; // missing field: the box keeps its text
-        const quint8 byte = ParseOctalByte(fields.at(flag.field));
-        update.boxes.push_back({flag.box, (byte & flag.bit) == flag.bit ? setText : clearText});
-    }
+    if (field >= fields.size())
+        return; // missing field: its boxes keep their texts
+    const quint8 byte = ParseOctalByte(fields.at(field));
+    for (std::size_t bit = 0; bit < N; ++bit)
+        update.boxes.push_back({boxes[bit], byte & (1u << bit) ? setText : clearText});
 }
 
 } // namespace
@@ -108,9 +102,9 @@ QString LightRangeText(QStringView digit)
 DisplayUpdate DecodeStatusPart(const QStringList &fields, const QString &clearErrorText)
 {
     DisplayUpdate update;
-    update.boxes.reserve(ErrorFlags.size() + OnOffFlags.size());
-    AppendFlags(update, fields, ErrorFlags, u"ERROR"_s, clearErrorText);
-    AppendFlags(update, fields, OnOffFlags, u"ON"_s, u"OFF"_s);
+    update.boxes.reserve(ErrorBoxes.size() + OnOffBoxes.size());
+    AppendFlags(update, fields, ErrorField, ErrorBoxes, u"ERROR"_s, clearErrorText);
+    AppendFlags(update, fields, OnOffField, OnOffBoxes, u"ON"_s, u"OFF"_s);
     return update;
 }
 
