@@ -178,7 +178,9 @@ public:
     // item might be one when its first byte after blanks and tabs is a
     // quotation mark, or '0' to '3' followed by a blank or a tab: more than
     // the entries, never fewer, so the caller still checks each item it
-    // stops at, and the last one of the chunk.
+    // stops at, and the last one of the chunk. A quoted item whose first two
+    // bytes rule out an entry is passed over here, up to its closing mark, so
+    // that the commas and line ends inside it cost no stop.
     const char *skipNonEntries(const char *p) noexcept
     {
         const char *last = p;
@@ -186,7 +188,7 @@ public:
         char tail[64];
         for (const char *block = p; block < m_end; block += 64) {
             const char *bytes = readable(block, tail);
-            const std::uint64_t delimiters = DelimiterBits(bytes);
+            std::uint64_t delimiters = DelimiterBits(bytes);
             if (delimiters == 0 && carry == 0)
                 continue; // no item starts here: most of a long line
             const std::uint64_t blanks = MatchBits(
@@ -205,17 +207,50 @@ public:
             carry = (delimiters >> 63) | std::uint64_t(sum < blanks);
             // Whether the byte after the last one is a blank is not known here.
             const std::uint64_t blankNext = (blanks >> 1) | (std::uint64_t(1) << 63);
-            const std::uint64_t mightBeEntries = starts & (quotes | (digits & blankNext));
-            if (mightBeEntries != 0) {
-                const std::uint64_t before =
-                    delimiters & ((mightBeEntries & (~mightBeEntries + 1)) - 1);
+            std::uint64_t mightBeEntries = starts & (quotes | (digits & blankNext));
+            bool restarted = false; // at the byte after a closing mark beyond this block
+            while (mightBeEntries != 0) {
+                const int at = std::countr_zero(mightBeEntries);
+                const std::uint64_t before = delimiters & ((std::uint64_t(1) << at) - 1);
                 if (before != 0)
                     last = block + 63 - std::countl_zero(before);
-                break;
+                const char *const quote = block + at;
+                if (!(quotes >> at & 1) || m_end - quote < 3 || IsEntryMarker(quote[1], quote[2]))
+                    return resumeAt(p, last);
+                const std::uint64_t laterQuotes = quotes & (~std::uint64_t(1) << at);
+                const char *const close =
+                    laterQuotes != 0
+                        ? block + std::countr_zero(laterQuotes)
+                        : FindByte(m_end - block > 64 ? block + 64 : m_end, m_end, '"');
+                if (close == m_end)
+                    return resumeAt(p, last);
+                const auto closeAt = close - block;
+                if (closeAt >= 63) {
+                    block = close + 1 - 64;
+                    carry = 0;
+                    restarted = true;
+                    break;
+                }
+                // Items start again only after the next delimiter.
+                const std::uint64_t beyond = ~std::uint64_t(0) << (closeAt + 1);
+                mightBeEntries &= beyond;
+                delimiters &= beyond;
             }
-            if (delimiters != 0)
+            if (!restarted && delimiters != 0)
                 last = block + 63 - std::countl_zero(delimiters);
         }
+        return resumeAt(p, last);
+    }
+
+private:
+    // Whether a quoted item beginning with these two bytes might be an entry.
+    static constexpr bool IsEntryMarker(char first, char second) noexcept
+    {
+        return first >= '1' && first <= '3' && second == ' ';
+    }
+
+    const char *resumeAt(const char *p, const char *last) noexcept
+    {
         if (last != p) {
             m_block = last;
             m_bits = delimitersAt(last);
@@ -223,7 +258,6 @@ public:
         return last;
     }
 
-private:
     // The 64 bytes at `block`, or at the end of the chunk a copy of what is
     // left in `tail`, filled up with zeros, which match nothing we look for.
     const char *readable(const char *block, char (&tail)[64]) const noexcept

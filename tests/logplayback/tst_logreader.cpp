@@ -298,6 +298,15 @@ void TestLogReader::entriesAtBlockEdges_data()
     QTest::newRow("blanks longer than a block") << "," + QByteArray(70, ' ') + "1 8\r\n"
                                                 << QByteArrayList{"1 8"};
     QTest::newRow("quoted") << ",  \"1 4\"\r\n"_ba << QByteArrayList{"1 4"};
+    QTest::newRow("quoted non-entry holding delimiters")
+        << "\r\n\"x, 1 2\r\n3 4\", 2 5\r\n"_ba << QByteArrayList{"2 5"};
+    QTest::newRow("quoted non-entry longer than a block")
+        << ",\"a" + QByteArray(", 1 1").repeated(30) + "\", 3 3"_ba << QByteArrayList{"3 3"};
+    QTest::newRow("quoted entry after quoted non-entry")
+        << ",\"ab\", \"1 4\""_ba << QByteArrayList{"1 4"};
+    QTest::newRow("text after a closing mark") << ",\"ab\" 1 2, 2 7"_ba << QByteArrayList{"2 7"};
+    QTest::newRow("quoted non-entry cut short by the end")
+        << ",\"ab, 1 2\r\n3 4"_ba << QByteArrayList{};
     QTest::newRow("no entries") << "\r\n2024 x,0 1, 4 2\r\n\"x\"\r\n1\r\n2\t3"_ba
                                 << QByteArrayList{};
     QTest::newRow("entry after non-entries")
