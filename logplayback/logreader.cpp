@@ -3,10 +3,12 @@
 #include "delimiterfinder.h"
 
 #include <QIODevice>
+#include <QSemaphore>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace veltrasat {
 
@@ -261,37 +263,121 @@ void LogItemParser::endItemAt(char delimiter)
     m_keptLength = 0;
 }
 
-LogReadResult ReadLogEntries(QIODevice &device, const std::function<bool(qint64)> &progress)
+namespace {
+
+// Hands chunks from the thread that reads the device to the one that scans
+// them. The buffers take turns: while one is scanned the next is read into
+// another, so a load takes about as long as the slower of the two, not their
+// sum.
+class ChunkQueue
 {
-    LogReadResult result;
+public:
+    ChunkQueue()
+    {
+        for (QByteArray &buffer : m_buffers)
+            buffer = QByteArray(ChunkBytes, Qt::Uninitialized);
+    }
+
+    // Reading side: waits for a buffer to read into, then hands it over with
+    // the bytes read, or ends the stream (after its last chunk, or
+    // abandoning the rest).
+    char *emptyBuffer()
+    {
+        m_free.acquire();
+        m_holding = true;
+        return m_buffers[m_fillIndex].data();
+    }
+    void fill(qint64 count) { put(count); }
+    void end(bool complete)
+    {
+        if (!m_holding)
+            m_free.acquire();
+        put(complete ? EndOfStream : Abandoned);
+    }
+
+    // Scanning side: the next chunk, or an empty one at the end of the
+    // stream; `complete` tells whether the stream was read to its end. Each
+    // chunk is given back once scanned.
+    QByteArrayView take(bool &complete)
+    {
+        m_filled.acquire();
+        const int index = m_takeIndex;
+        m_takeIndex = (m_takeIndex + 1) % Buffers;
+        const qint64 count = m_counts[index];
+        complete = count == EndOfStream;
+        return count > 0 ? QByteArrayView(m_buffers[index].constData(), count) : QByteArrayView();
+    }
+    void giveBack() { m_free.release(); }
+
+private:
+    static constexpr int Buffers = 2;
+    static constexpr qint64 EndOfStream = 0;
+    static constexpr qint64 Abandoned = -1;
+
+    void put(qint64 count)
+    {
+        m_counts[m_fillIndex] = count;
+        m_fillIndex = (m_fillIndex + 1) % Buffers;
+        m_holding = false;
+        m_filled.release();
+    }
+
+    std::array<QByteArray, Buffers> m_buffers;
+    std::array<qint64, Buffers> m_counts{};
+    int m_fillIndex = 0;    // reading side only
+    bool m_holding = false; // reading side only: a buffer is taken and not handed over
+    int m_takeIndex = 0;    // scanning side only
+    QSemaphore m_free{Buffers};
+    QSemaphore m_filled{0};
+};
+
+// The scanning side: only entries are kept, up to LogEntryCapacity.
+void ScanChunks(ChunkQueue &queue, QStringList &entries, qint64 &entryCount)
+{
     // Stateless: every entry is decoded by itself, and bytes cut off at its
     // end become replacement characters instead of waiting for more.
     QStringDecoder decoder(QStringDecoder::System, QStringConverter::Flag::Stateless);
     const LogItemParser::Callback onEntry = [&](QByteArrayView entry, bool) {
-        ++result.entryCount;
-        if (result.entries.size() < LogEntryCapacity)
-            result.entries.append(QString(decoder.decode(entry)));
+        ++entryCount;
+        if (entries.size() < LogEntryCapacity)
+            entries.append(QString(decoder.decode(entry)));
     };
-
     LogItemParser parser(LogItemParser::Items::EntriesOnly);
-    QByteArray buffer(ChunkBytes, Qt::Uninitialized);
+    bool complete = false;
+    for (QByteArrayView chunk; !(chunk = queue.take(complete)).isEmpty(); queue.giveBack())
+        parser.feed(chunk, onEntry);
+    if (complete)
+        parser.finish(onEntry);
+}
+
+} // namespace
+
+LogReadResult ReadLogEntries(QIODevice &device, const std::function<bool(qint64)> &progress)
+{
+    LogReadResult result;
+    ChunkQueue queue;
+    // The device is read on this thread only; the scan runs on its own, and
+    // is the only one to touch the entries until it has ended.
+    std::thread scanner(ScanChunks, std::ref(queue), std::ref(result.entries),
+                        std::ref(result.entryCount));
     qint64 total = 0;
     for (;;) {
-        const qint64 count = device.read(buffer.data(), buffer.size());
-        if (count < 0) {
-            result.errorString = device.errorString();
-            return result;
-        }
-        if (count == 0)
+        const qint64 count = device.read(queue.emptyBuffer(), ChunkBytes);
+        if (count <= 0) {
+            if (count < 0)
+                result.errorString = device.errorString();
+            queue.end(count == 0);
             break;
-        parser.feed(QByteArrayView(buffer.constData(), count), onEntry);
+        }
+        queue.fill(count);
         total += count;
         if (progress && !progress(total)) {
             result.cancelled = true;
-            return result;
+            queue.end(false);
+            break;
         }
     }
-    parser.finish(onEntry);
+    scanner.join();
     return result;
 }
 

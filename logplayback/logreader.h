@@ -112,9 +112,11 @@ struct LogReadResult
 };
 
 // Reads `device` from its current position to its end in chunks, never
-// whole. `progress`, when set, is called after every chunk with the bytes
-// read so far; returning false cancels the read. On a cancel or a read error
-// the result holds what was read until then.
+// whole. The device is read on the calling thread, while a worker thread
+// scans the chunk read before. `progress`, when set, is called on the calling
+// thread after every chunk with the bytes read so far; returning false
+// cancels the read. On a cancel or a read error the result holds what was
+// read until then.
 LogReadResult ReadLogEntries(QIODevice &device, const std::function<bool(qint64)> &progress = {});
 
 } // namespace veltrasat
