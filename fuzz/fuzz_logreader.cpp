@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the log reader: the items must not depend on how
 // the bytes are cut into chunks, the entries-only mode must give exactly the
 // entries among all items, and ReadLogEntries must agree with both. The
-// vector delimiter scan must find what the portable one finds.
+// vector delimiter scan must find what the portable one finds, and the AVX2
+// skip over non-entries what the 16-byte one finds.
 
 #include "logplayback/delimiterfinder.h"
 #include "logplayback/logreader.h"
@@ -68,6 +69,26 @@ void CheckDelimiterFinder(QByteArrayView input)
     }
 }
 
+// The skip over non-entries must stop at the same delimiter whichever vector
+// instructions it uses: from the start and after every delimiter.
+void CheckSkipNonEntries(QByteArrayView input)
+{
+#if defined(VELTRASAT_DELIMITER_AVX2)
+    if (!detail::HaveAvx2())
+        return;
+    const char *const begin = input.data();
+    const char *const end = begin + input.size();
+    for (const char *from = begin; from < end; ++from) {
+        if (from == begin || detail::IsDelimiter(from[-1]))
+            Check(detail::SkipNonEntryBlocksAvx2(from, end) ==
+                      detail::SkipNonEntryBlocks<detail::Vector16Blocks>(from, end),
+                  "skips over non-entries differ");
+    }
+#else
+    (void)input;
+#endif
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -81,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const qsizetype small = size == 0 ? 1 : qsizetype(data[0] % 13 + 1);
 
     CheckDelimiterFinder(input);
+    CheckSkipNonEntries(input);
     const Items all = Parse(input, LogItemParser::Items::All, whole, 1);
     Check(Parse(input, LogItemParser::Items::All, split, whole) == all, "two chunks differ");
     Check(Parse(input, LogItemParser::Items::All, 0, small) == all, "small chunks differ");

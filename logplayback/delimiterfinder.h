@@ -4,8 +4,10 @@
 // log is lines that are no entries, so this scan is most of the time a load
 // takes; it looks at 64 bytes at a time with the processor's vector
 // instructions where they are always there (SSE2 on x86-64, NEON on ARM64),
-// and uses memchr elsewhere. Defining VELTRASAT_LOGREADER_SCALAR picks the
-// memchr finder everywhere, so that it can be tested too.
+// and uses memchr elsewhere. The skip over items that cannot be entries also
+// has an AVX2 version, taken when the processor has it. Defining
+// VELTRASAT_LOGREADER_SCALAR picks the memchr finder everywhere, so that it
+// can be tested too.
 
 #include <algorithm>
 #include <bit>
@@ -15,6 +17,11 @@
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define VELTRASAT_DELIMITER_SSE2 1
+// GCC and Clang can compile single functions for AVX2.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VELTRASAT_DELIMITER_AVX2 1
+#endif
 #elif (defined(__ARM_NEON) && defined(__aarch64__)) || defined(_M_ARM64)
 #include <arm_neon.h>
 #define VELTRASAT_DELIMITER_NEON 1
@@ -145,6 +152,190 @@ inline std::uint64_t DelimiterBits(const char *block) noexcept
     });
 }
 
+// The 64 bytes at `block`, or at the end of the chunk a copy of what is left
+// in `tail`, filled up with zeros, which match nothing we look for.
+inline const char *Readable(const char *block, const char *end, char (&tail)[64]) noexcept
+{
+    if (end - block >= 64)
+        return block;
+    std::memset(tail, 0, sizeof tail);
+    std::memcpy(tail, block, static_cast<std::size_t>(end - block));
+    return tail;
+}
+
+// What the skip over non-entries needs to know of a block besides its
+// delimiters, one bit per byte.
+struct ItemStartBits
+{
+    std::uint64_t blanks; // blanks and tabs
+    std::uint64_t quotes;
+    std::uint64_t digits; // '0' to '3'
+};
+
+// Classifies 16 bytes at a time, with SSE2 or NEON.
+struct Vector16Blocks
+{
+    static std::uint64_t delimiters(const char *block) noexcept { return DelimiterBits(block); }
+    static ItemStartBits others(const char *block) noexcept
+    {
+        return {
+            MatchBits(block,
+                      [](Bytes16 b) { return Or(Equal(b, Splat(' ')), Equal(b, Splat('\t'))); }),
+            MatchBits(block, [](Bytes16 b) { return Equal(b, Splat('"')); }),
+            // A byte OR 3 is '3' only for '0' to '3'.
+            MatchBits(block, [](Bytes16 b) { return Equal(Or(b, Splat(3)), Splat('3')); }),
+        };
+    }
+};
+
+#if defined(VELTRASAT_DELIMITER_AVX2)
+// Classifies 32 bytes at a time. A set of bytes whose low halves all differ
+// is matched with one table look-up by the low half and a comparison with the
+// byte itself; 0x80 in the table matches nothing, and bytes from 0x80 on
+// look up 0.
+struct Avx2Blocks
+{
+    [[gnu::target("avx2")]] static __m256i load(const char *p) noexcept
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    }
+    [[gnu::target("avx2")]] static __m256i inSet(__m256i table, __m256i bytes) noexcept
+    {
+        return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, bytes), bytes);
+    }
+    [[gnu::target("avx2")]] static std::uint64_t bits(__m256i low, __m256i high) noexcept
+    {
+        return std::uint64_t(std::uint32_t(_mm256_movemask_epi8(low))) |
+               std::uint64_t(std::uint32_t(_mm256_movemask_epi8(high))) << 32;
+    }
+    [[gnu::target("avx2")]] static std::uint64_t delimiters(const char *block) noexcept
+    {
+        constexpr char No = char(0x80);
+        // LF 0x0A, ',' 0x2C, CR 0x0D
+        const __m256i table =
+            _mm256_setr_epi8(No, No, No, No, No, No, No, No, No, No, '\n', No, ',', '\r', No, No,
+                             No, No, No, No, No, No, No, No, No, No, '\n', No, ',', '\r', No, No);
+        return bits(inSet(table, load(block)), inSet(table, load(block + 32)));
+    }
+    [[gnu::target("avx2")]] static ItemStartBits others(const char *block) noexcept
+    {
+        constexpr char No = char(0x80);
+        // ' ' 0x20, tab 0x09
+        const __m256i blanks =
+            _mm256_setr_epi8(' ', No, No, No, No, No, No, No, No, '\t', No, No, No, No, No, No, ' ',
+                             No, No, No, No, No, No, No, No, '\t', No, No, No, No, No, No);
+        const __m256i quote = _mm256_set1_epi8('"');
+        const __m256i three = _mm256_set1_epi8(3);
+        const __m256i digit3 = _mm256_set1_epi8('3');
+        const __m256i low = load(block);
+        const __m256i high = load(block + 32);
+        return {
+            bits(inSet(blanks, low), inSet(blanks, high)),
+            bits(_mm256_cmpeq_epi8(low, quote), _mm256_cmpeq_epi8(high, quote)),
+            bits(_mm256_cmpeq_epi8(_mm256_or_si256(low, three), digit3),
+                 _mm256_cmpeq_epi8(_mm256_or_si256(high, three), digit3)),
+        };
+    }
+};
+#endif
+
+// Whether a quoted item beginning with these two bytes might be an entry.
+constexpr bool IsEntryMarker(char first, char second) noexcept
+{
+    return first >= '1' && first <= '3' && second == ' ';
+}
+
+// From p inside an item, passes over the following items that cannot be
+// entries and gives the delimiter in front of the first one that might be, or
+// else the last delimiter before end, or p if there is none. An item might be
+// one when its first byte after blanks and tabs is a quotation mark, or '0' to
+// '3' followed by a blank or a tab: more than the entries, never fewer, so the
+// caller still checks each item it stops at, and the last one of the chunk. A
+// quoted item whose first two bytes rule out an entry is passed over here, up
+// to its closing mark, so that the commas and line ends inside it cost no stop.
+template <typename Blocks>
+inline const char *SkipNonEntryBlocks(const char *p, const char *const end) noexcept
+{
+    const char *last = p;
+    std::uint64_t carry = 0; // the previous block ended in a delimiter and blanks
+    char tail[64];
+    for (const char *block = p; block < end; block += 64) {
+        const char *bytes = Readable(block, end, tail);
+        std::uint64_t delimiters = Blocks::delimiters(bytes);
+        if (delimiters == 0 && carry == 0)
+            continue; // no item starts here: most of a long line
+        const auto [blanks, quotes, digits] = Blocks::others(bytes);
+        // Where items begin after their blanks: a bit right after each
+        // delimiter, carried by the addition to the end of the run of
+        // blanks behind it, and over into the next block.
+        const std::uint64_t after = (delimiters << 1) | carry;
+        const std::uint64_t sum = blanks + after;
+        const std::uint64_t starts = sum & ~blanks;
+        carry = (delimiters >> 63) | std::uint64_t(sum < blanks);
+        // Whether the byte after the last one is a blank is not known here.
+        const std::uint64_t blankNext = (blanks >> 1) | (std::uint64_t(1) << 63);
+        std::uint64_t mightBeEntries = starts & (quotes | (digits & blankNext));
+        bool restarted = false; // at the byte after a closing mark beyond this block
+        while (mightBeEntries != 0) {
+            const int at = std::countr_zero(mightBeEntries);
+            const std::uint64_t before = delimiters & ((std::uint64_t(1) << at) - 1);
+            if (before != 0)
+                last = block + 63 - std::countl_zero(before);
+            const char *const quote = block + at;
+            if (!(quotes >> at & 1) || end - quote < 3 || IsEntryMarker(quote[1], quote[2]))
+                return last;
+            const std::uint64_t laterQuotes = quotes & (~std::uint64_t(1) << at);
+            const char *const close = laterQuotes != 0
+                                          ? block + std::countr_zero(laterQuotes)
+                                          : FindByte(end - block > 64 ? block + 64 : end, end, '"');
+            if (close == end)
+                return last;
+            const auto closeAt = close - block;
+            if (closeAt >= 63) {
+                block = close + 1 - 64;
+                carry = 0;
+                restarted = true;
+                break;
+            }
+            // Items start again only after the next delimiter.
+            const std::uint64_t beyond = ~std::uint64_t(0) << (closeAt + 1);
+            mightBeEntries &= beyond;
+            delimiters &= beyond;
+        }
+        if (!restarted && delimiters != 0)
+            last = block + 63 - std::countl_zero(delimiters);
+    }
+    return last;
+}
+
+#if defined(VELTRASAT_DELIMITER_AVX2)
+// flatten: the loop and the AVX2 helpers are all compiled into this one.
+[[gnu::target("avx2"), gnu::flatten]] inline const char *
+SkipNonEntryBlocksAvx2(const char *p, const char *end) noexcept
+{
+    return SkipNonEntryBlocks<Avx2Blocks>(p, end);
+}
+
+inline bool HaveAvx2() noexcept
+{
+    static const bool have = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return have;
+}
+#endif
+
+// The skip with the widest vectors this processor has.
+inline const char *SkipNonEntryBlocksFastest(const char *p, const char *end) noexcept
+{
+#if defined(VELTRASAT_DELIMITER_AVX2)
+    if (HaveAvx2())
+        return SkipNonEntryBlocksAvx2(p, end);
+#endif
+    return SkipNonEntryBlocks<Vector16Blocks>(p, end);
+}
+
 // Keeps the delimiters of one 64-byte block as a bit mask, so that the items
 // of a line cost one bit search each and the bytes are compared only once.
 class BlockDelimiterFinder
@@ -172,85 +363,10 @@ public:
         return m_block + std::countr_zero(m_bits);
     }
 
-    // From p inside an item, passes over the following items that cannot be
-    // entries and gives the delimiter in front of the first one that might
-    // be, or else the last delimiter of the chunk, or p if there is none. An
-    // item might be one when its first byte after blanks and tabs is a
-    // quotation mark, or '0' to '3' followed by a blank or a tab: more than
-    // the entries, never fewer, so the caller still checks each item it
-    // stops at, and the last one of the chunk. A quoted item whose first two
-    // bytes rule out an entry is passed over here, up to its closing mark, so
-    // that the commas and line ends inside it cost no stop.
+    // See SkipNonEntryBlocks.
     const char *skipNonEntries(const char *p) noexcept
     {
-        const char *last = p;
-        std::uint64_t carry = 0; // the previous block ended in a delimiter and blanks
-        char tail[64];
-        for (const char *block = p; block < m_end; block += 64) {
-            const char *bytes = readable(block, tail);
-            std::uint64_t delimiters = DelimiterBits(bytes);
-            if (delimiters == 0 && carry == 0)
-                continue; // no item starts here: most of a long line
-            const std::uint64_t blanks = MatchBits(
-                bytes, [](Bytes16 b) { return Or(Equal(b, Splat(' ')), Equal(b, Splat('\t'))); });
-            const std::uint64_t quotes =
-                MatchBits(bytes, [](Bytes16 b) { return Equal(b, Splat('"')); });
-            // '0' to '3': a byte OR 3 is '3' only for those.
-            const std::uint64_t digits =
-                MatchBits(bytes, [](Bytes16 b) { return Equal(Or(b, Splat(3)), Splat('3')); });
-            // Where items begin after their blanks: a bit right after each
-            // delimiter, carried by the addition to the end of the run of
-            // blanks behind it, and over into the next block.
-            const std::uint64_t after = (delimiters << 1) | carry;
-            const std::uint64_t sum = blanks + after;
-            const std::uint64_t starts = sum & ~blanks;
-            carry = (delimiters >> 63) | std::uint64_t(sum < blanks);
-            // Whether the byte after the last one is a blank is not known here.
-            const std::uint64_t blankNext = (blanks >> 1) | (std::uint64_t(1) << 63);
-            std::uint64_t mightBeEntries = starts & (quotes | (digits & blankNext));
-            bool restarted = false; // at the byte after a closing mark beyond this block
-            while (mightBeEntries != 0) {
-                const int at = std::countr_zero(mightBeEntries);
-                const std::uint64_t before = delimiters & ((std::uint64_t(1) << at) - 1);
-                if (before != 0)
-                    last = block + 63 - std::countl_zero(before);
-                const char *const quote = block + at;
-                if (!(quotes >> at & 1) || m_end - quote < 3 || IsEntryMarker(quote[1], quote[2]))
-                    return resumeAt(p, last);
-                const std::uint64_t laterQuotes = quotes & (~std::uint64_t(1) << at);
-                const char *const close =
-                    laterQuotes != 0
-                        ? block + std::countr_zero(laterQuotes)
-                        : FindByte(m_end - block > 64 ? block + 64 : m_end, m_end, '"');
-                if (close == m_end)
-                    return resumeAt(p, last);
-                const auto closeAt = close - block;
-                if (closeAt >= 63) {
-                    block = close + 1 - 64;
-                    carry = 0;
-                    restarted = true;
-                    break;
-                }
-                // Items start again only after the next delimiter.
-                const std::uint64_t beyond = ~std::uint64_t(0) << (closeAt + 1);
-                mightBeEntries &= beyond;
-                delimiters &= beyond;
-            }
-            if (!restarted && delimiters != 0)
-                last = block + 63 - std::countl_zero(delimiters);
-        }
-        return resumeAt(p, last);
-    }
-
-private:
-    // Whether a quoted item beginning with these two bytes might be an entry.
-    static constexpr bool IsEntryMarker(char first, char second) noexcept
-    {
-        return first >= '1' && first <= '3' && second == ' ';
-    }
-
-    const char *resumeAt(const char *p, const char *last) noexcept
-    {
+        const char *const last = SkipNonEntryBlocksFastest(p, m_end);
         if (last != p) {
             m_block = last;
             m_bits = delimitersAt(last);
@@ -258,21 +374,11 @@ private:
         return last;
     }
 
-    // The 64 bytes at `block`, or at the end of the chunk a copy of what is
-    // left in `tail`, filled up with zeros, which match nothing we look for.
-    const char *readable(const char *block, char (&tail)[64]) const noexcept
-    {
-        if (m_end - block >= 64)
-            return block;
-        std::memset(tail, 0, sizeof tail);
-        std::memcpy(tail, block, static_cast<std::size_t>(m_end - block));
-        return tail;
-    }
-
+private:
     std::uint64_t delimitersAt(const char *block) const noexcept
     {
         char tail[64];
-        return DelimiterBits(readable(block, tail));
+        return DelimiterBits(Readable(block, m_end, tail));
     }
 
     const char *m_block; // start of the block that m_bits describes
