@@ -310,7 +310,9 @@ public:
     void giveBack() { m_free.release(); }
 
 private:
-    static constexpr int Buffers = 2;
+    // Three, so that the reading can run two chunks ahead and neither side
+    // loses time waiting for the other to wake up.
+    static constexpr int Buffers = 3;
     static constexpr qint64 EndOfStream = 0;
     static constexpr qint64 Abandoned = -1;
 
