@@ -186,25 +186,6 @@ void BM_LoadOverPlainRead(benchmark::State &state)
 }
 BENCHMARK(BM_LoadOverPlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// For comparison: the plain read plus one memchr per line and nothing else,
-// the least that anything which looks at every line can cost. Its "ratio"
-// bounds what BM_LoadOverPlainRead can reach on this log.
-void BM_LineScanFloor(benchmark::State &state)
-{
-    qint64 lines = 0;
-    InTurnsWithPlainRead(state, [&lines](const QString &path) {
-        ReadChunks(path, [&lines](const char *p, qint64 count) {
-            const char *const end = p + count;
-            while ((p = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p))))) {
-                ++p;
-                ++lines;
-            }
-        });
-    });
-    state.counters["lines"] = double(lines) / double(state.iterations());
-}
-BENCHMARK(BM_LineScanFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 int LoadOne(const char *fileName)
 {
     QFile file(QString::fromLocal8Bit(fileName));
