@@ -9,6 +9,8 @@
 // VELTRASAT_LOGREADER_SCALAR picks the memchr finder everywhere, so that it
 // can be tested too.
 
+#include "logreader.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -239,12 +241,6 @@ struct Avx2Blocks
 };
 #endif
 
-// Whether a quoted item beginning with these two bytes might be an entry.
-constexpr bool IsEntryMarker(char first, char second) noexcept
-{
-    return first >= '1' && first <= '3' && second == ' ';
-}
-
 // From p inside an item, passes over the following items that cannot be
 // entries and gives the delimiter in front of the first one that might be, or
 // else the last delimiter before end, or p if there is none. An item might be
@@ -282,7 +278,7 @@ inline const char *SkipNonEntryBlocks(const char *p, const char *const end) noex
             if (before != 0)
                 last = block + 63 - std::countl_zero(before);
             const char *const quote = block + at;
-            if (!(quotes >> at & 1) || end - quote < 3 || IsEntryMarker(quote[1], quote[2]))
+            if (!(quotes >> at & 1) || end - quote < 3 || IsLogEntry(QByteArrayView(quote + 1, 2)))
                 return last;
             const std::uint64_t laterQuotes = quotes & (~std::uint64_t(1) << at);
             const char *const close = laterQuotes != 0

@@ -32,14 +32,12 @@ const char *FindQuote(const char *p, const char *end) noexcept
     return detail::FindByte(p, end, '"');
 }
 
-// Whether an item whose first bytes after its blanks are `first` and
-// `second` can be skipped at once: it is no entry and not quoted (a delimiter
-// is an empty item, which is no entry either).
-constexpr bool CannotStartEntry(char first, char second) noexcept
+// Whether an item whose first two bytes after its blanks are at `first` can
+// be skipped at once: it is no entry and not quoted (a delimiter is an empty
+// item, which is no entry either).
+bool CannotStartEntry(const char *first) noexcept
 {
-    if (first >= '1' && first <= '3')
-        return second != ' ';
-    return first != '"';
+    return *first != '"' && !IsLogEntry(QByteArrayView(first, 2));
 }
 
 } // namespace
@@ -199,7 +197,7 @@ const char *LogItemParser::skipItems(const char *p, const char *const end,
             const char *first = next;
             while (first != end && IsBlank(*first))
                 ++first;
-            if (end - first >= 2 && CannotStartEntry(first[0], first[1])) {
+            if (end - first >= 2 && CannotStartEntry(first)) {
                 p = first;
                 continue;
             }
