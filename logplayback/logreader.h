@@ -1,5 +1,7 @@
 #pragma once
 
+#include "logplayback/logentries.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
@@ -40,7 +42,8 @@ namespace veltrasat {
 // - At most LogEntryCapacity entries are kept, the first ones in file order;
 //   all entries are counted.
 
-inline constexpr int LogEntryCapacity = 1000;
+// As many as the store of loaded entries holds.
+inline constexpr int LogEntryCapacity = LogEntryStore::Capacity;
 inline constexpr int LogItemByteCap = 256;
 
 // Whether an item (as read, quotation marks removed) is an entry of a
