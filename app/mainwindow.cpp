@@ -1,9 +1,10 @@
 #include "app/mainwindow.h"
 
-#include "app/formbuilder.h"
+#include "buildinfo/buildinfo.h"
 #include "decoder/messageentry.h"
 #include "diagram/facepainter.h"
-#include "diagram/picturebox.h"
+#include "forms/formbuilder.h"
+#include "forms/picturebox.h"
 #include "info/infowindow.h"
 #include "logplayback/logplayback.h"
 
@@ -12,6 +13,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
 
@@ -43,10 +45,10 @@ constexpr ControlRow Form1Controls[] = {
     // CW Value: caption, raw box, numeric box of each message part.
     LabelRow("Label1(0)", "Frame1", 120, 480, 1215, 255, u"message part 0"),
     {.kind = K::MessageBox, .name = "Text1(6)", .parent = "Frame1", .left = 1560, .top = 480,
-     .width = 1455, .height = 330, .text = u"QQ0ZZ/1", .maxLength = 26, .readOnly = true,
+     .width = 1455, .height = 330, .text = CallSignText, .maxLength = 26, .readOnly = true,
      .font = FontRole::Message},
     {.kind = K::Image, .name = "Image1", .parent = "Frame1", .left = 3360, .top = 240,
-     .width = 1500, .height = 525, .text = u":/assets/image1.gif"},
+     .width = 1500, .height = 525, .text = LogoAsset},
     LabelRow("Label1(1)", "Frame1", 120, 840, 1215, 255, u"message part 1"),
     {.kind = K::MessageBox, .name = "Text1(0)", .parent = "Frame1", .left = 1560, .top = 840,
      .width = 1455, .height = 330, .maxLength = 7, .font = FontRole::Message,
@@ -130,8 +132,8 @@ MainWindow::MainWindow(QWidget *parent)
                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(u"Form1"_s);
-    setWindowTitle(u"Simple Veltrasat CW Telemetry Decoder"_s);
-    setWindowIcon(QIcon(u":/assets/veltrasat.png"_s));
+    setWindowTitle(QString::fromUtf16(ProgramTitle));
+    setWindowIcon(ProgramIcon());
 
     auto *client = new QWidget(this);
     client->setObjectName(u"Form1Client"_s);
@@ -148,6 +150,7 @@ MainWindow::MainWindow(QWidget *parent)
         m_text2[size_t(i)] = client->findChild<QLineEdit *>(IndexedName("Text2", i));
     m_picture = client->findChild<PictureBox *>(u"Picture1"_s);
     m_picture->setFocusPolicy(Qt::StrongFocus);
+    m_facePainter = std::make_unique<FacePainter>(m_picture->Image());
     // Keep the whole scroll bar clickable where it meets the Battery frame.
     auto *scrollBar = client->findChild<QScrollBar *>(u"HScroll1"_s);
     scrollBar->raise();
@@ -157,14 +160,30 @@ MainWindow::MainWindow(QWidget *parent)
                 [this, i] { OnMessageBoxChanged(i); });
     }
 
-    m_log =
-        new LogPlayback({this, scrollBar, client->findChild<QLabel *>(u"Label4"_s), m_text1}, this);
+    m_log = new LogPlayback(scrollBar, this, this);
+    ConnectLogPlayback(client->findChild<QLabel *>(u"Label4"_s));
 
     BuildMenus();
     SetTabOrder(scrollBar);
     m_text1[0]->setFocus();
     // A window of fixed size: no resizing, no maximising.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::ConnectLogPlayback(QLabel *positionLabel)
+{
+    connect(m_log, &LogPlayback::EntryToShow, this, [this](int numericBox, const QString &entry) {
+        // Runs the box's own change handling, as typing would.
+        m_text1[size_t(numericBox)]->setText(entry);
+    });
+    connect(m_log, &LogPlayback::PositionTextChanged, positionLabel,
+            [positionLabel](const QString &text) {
+                positionLabel->setText(text);
+                positionLabel->setVisible(!text.isEmpty());
+            });
+    connect(m_log, &LogPlayback::Warning, this, &MainWindow::ShowWarning);
 }
 
 QLineEdit *MainWindow::DisplayBox(int index) const
@@ -185,7 +204,7 @@ void MainWindow::BuildMenus()
 
     QAction *info = menuBar()->addAction(u"Info"_s);
     info->setObjectName(u"MenuInfo"_s);
-    connect(info, &QAction::triggered, this, [this] { ShowInfoWindow(this); });
+    connect(info, &QAction::triggered, this, [this] { ShowInfoWindow(m_infoWindow, this); });
 }
 
 void MainWindow::SetTabOrder(QWidget *scrollBar)
@@ -215,7 +234,7 @@ void MainWindow::OnMessageBoxChanged(int index)
         return;
 
     QLineEdit *box = m_text1[size_t(index)];
-    const MessageBoxInfo &info = veltrasat::MessageBox(index);
+    const MessageBoxInfo &info = MessageBoxInfoOf(index);
     QString decodedText;
     if (info.role == BoxRole::Raw) {
         decodedText = NormaliseCutNumbers(box->text());
@@ -227,32 +246,31 @@ void MainWindow::OnMessageBoxChanged(int index)
         decodedText = box->text();
     }
 
-    SetBackColor(box, HasShape(index, box->text()) ? ValidColor : InvalidColor);
-    if (box->text().isEmpty())
-        SetBackColor(box, WhiteColor);
-    // The colour is the box's stored validity: read it back as the gate.
-    if (BackColor(box) == ValidColor)
+    const QString text = box->text();
+    const bool valid = !text.isEmpty() && HasShape(index, text);
+    SetBackColor(box, text.isEmpty() ? WhiteColor : valid ? ValidColor : InvalidColor);
+    if (valid)
         DecodeBox(index, decodedText);
 }
 
 void MainWindow::DecodeBox(int index, const QString &text)
 {
-    MessageFields() = SplitMessageFields(text);
+    m_messageFields = SplitMessageFields(text);
     switch (index) {
     case 0:
-        ApplyDisplay(DecodeStatusPart(MessageFields(), u"OK"_s));
+        ApplyDisplay(DecodeStatusPart(m_messageFields, u"OK"_s));
         break;
     case 1:
-        ApplyDisplay(DecodeStatusPart(MessageFields(), u"no errors"_s));
+        ApplyDisplay(DecodeStatusPart(m_messageFields, u"no errors"_s));
         break;
     case 2:
     case 3:
-        ApplyDisplay(DecodeBatteryPart(MessageFields(), m_locale));
+        ApplyDisplay(DecodeBatteryPart(m_messageFields, m_locale));
         break;
     case 4:
     case 5:
         // The light level digits are always read from the numeric box.
-        ApplyDisplay(DecodeSolarPart(MessageFields(), m_text1[5]->text(), m_locale));
+        ApplyDisplay(DecodeSolarPart(m_messageFields, m_text1[5]->text(), m_locale));
         break;
     default:
         break;
@@ -277,9 +295,14 @@ void MainWindow::ApplyDisplay(const DisplayUpdate &update)
     // and is skipped.
     if (update.faces == m_lastFaces)
         return;
-    DrawFaces(m_picture->image(), update.faces);
+    m_facePainter->DrawFaces(update.faces);
     m_lastFaces = update.faces;
     m_picture->update();
+}
+
+void MainWindow::ShowWarning(const QString &text)
+{
+    QMessageBox::warning(this, QCoreApplication::applicationName(), text);
 }
 
 void MainWindow::Exit()

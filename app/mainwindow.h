@@ -7,20 +7,22 @@
 // turns its text into digits (NormaliseCutNumbers) and sets the numeric box
 // beside it; that setText runs the numeric box's own handling at once, nested,
 // when the text really changes. Each box is then coloured by its part's shape
-// (HasShape), and a box left in ValidColor has its text cut into
-// MessageFields and decoded (DecodeStatusPart / DecodeBatteryPart /
+// (HasShape), and a valid box has its text cut into MessageFields and
+// decoded (DecodeStatusPart / DecodeBatteryPart /
 // DecodeSolarPart). The decoding returns a DisplayUpdate, which ApplyDisplay
 // writes into the Text2 display boxes and the face diagram in Picture1.
 // A valid raw box is therefore decoded twice: first through its numeric copy,
 // then itself.
 
-#include "decoder/olecolor.h"
 #include "decoder/telemetry.h"
 
 #include <QLocale>
 #include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
 
 #include <array>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -28,6 +30,8 @@ class QScrollBar;
 
 namespace veltrasat {
 
+class FacePainter;
+class InfoWindow;
 class LogPlayback;
 class PictureBox;
 
@@ -36,27 +40,37 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 public:
     explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // Places the window in the middle of its screen.
     void CentreOnScreen();
 
-    QLineEdit *MessageBox(int index) const { return m_text1[size_t(index)]; }
+    QLineEdit *MessageEdit(int index) const { return m_text1[size_t(index)]; }
     QLineEdit *DisplayBox(int index) const;
     PictureBox *Diagram() const { return m_picture; }
     LogPlayback *Log() const { return m_log; }
+    // The fields of the part text decoded last.
+    const QStringList &MessageFields() const { return m_messageFields; }
 
 private:
     void BuildMenus();
     void SetTabOrder(QWidget *scrollBar);
+    void ConnectLogPlayback(QLabel *positionLabel);
     void OnMessageBoxChanged(int index);
     void DecodeBox(int index, const QString &text);
     void ApplyDisplay(const DisplayUpdate &update);
+    void ShowWarning(const QString &text);
     void Exit();
 
     std::array<QLineEdit *, 7> m_text1{};
     std::array<QLineEdit *, 28> m_text2{}; // gaps 6 .. 10 stay empty
     PictureBox *m_picture = nullptr;
+    std::unique_ptr<FacePainter> m_facePainter; // draws into m_picture's image
     LogPlayback *m_log = nullptr;
+    QPointer<InfoWindow> m_infoWindow; // the program's one Info window, while loaded
+    // Fields of the part text about to be decoded, replaced immediately
+    // before each decoding.
+    QStringList m_messageFields;
     // The user's locale, for the decimal mark of the shown numbers.
     QLocale m_locale;
     std::vector<DisplayUpdate::FaceFill> m_lastFaces; // what drew the diagram last

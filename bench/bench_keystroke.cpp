@@ -38,10 +38,10 @@ void PlainLineEdit(benchmark::State &state)
 void RawPart3Box(benchmark::State &state)
 {
     veltrasat::MainWindow window;
-    QLineEdit *raw = window.MessageBox(4);
+    QLineEdit *raw = window.MessageEdit(4);
     QTest::keyClicks(raw, u"V EBANDT 4A"_s);
     TypeAlternating(state, raw, 2, 'e', 'b');
-    if (window.MessageBox(5)->text().size() != 11)
+    if (window.MessageEdit(5)->text().size() != 11)
         state.SkipWithError("the numeric box was not filled");
 }
 

@@ -5,7 +5,7 @@
 // Also: bench_logload --load FILE loads one file and prints what it found,
 // for checking peak memory with /usr/bin/time -v.
 
-#include "logplayback/logreader.h"
+#include "logfile/logreader.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -23,6 +23,8 @@ using namespace veltrasat;
 namespace {
 
 constexpr qint64 LogBytes = 200 * 1024 * 1024;
+// As many entries as the window keeps.
+constexpr qsizetype LoadedEntries = 1000;
 constexpr qint64 PlainChunkBytes = 1024 * 1024;
 
 // A receiving log as a radio amateur might keep it, grown to LogBytes: time
@@ -149,7 +151,7 @@ LogReadResult Load(const QString &path)
 {
     QFile file(path);
     OpenLog(file);
-    return ReadLogEntries(file);
+    return ReadLogEntries(file, LoadedEntries);
 }
 
 void BM_PlainRead(benchmark::State &state)
@@ -193,7 +195,7 @@ int LoadOne(const char *fileName)
         std::fprintf(stderr, "cannot open %s\n", fileName);
         return 1;
     }
-    const LogReadResult result = ReadLogEntries(file);
+    const LogReadResult result = ReadLogEntries(file, LoadedEntries);
     std::printf("%lld entries, %lld kept, error \"%s\"\n", qlonglong(result.entryCount),
                 qlonglong(result.entries.size()), qPrintable(result.errorString));
     for (const QString &entry : result.entries.mid(0, 3))

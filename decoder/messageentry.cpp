@@ -49,7 +49,7 @@ constexpr std::array<std::pair<char16_t, char16_t>, 8> CutNumbers{{
 
 } // namespace
 
-const MessageBoxInfo &MessageBox(int index)
+const MessageBoxInfo &MessageBoxInfoOf(int index)
 {
     Q_ASSERT(index >= 0 && index < MessageBoxCount);
     return Boxes[size_t(index)];
@@ -57,7 +57,7 @@ const MessageBoxInfo &MessageBox(int index)
 
 QString CallSign()
 {
-    return u"QQ0ZZ/1"_s;
+    return QString::fromUtf16(CallSignText);
 }
 
 QString NormaliseCutNumbers(QStringView raw)
@@ -109,12 +109,6 @@ std::optional<int> NumericBoxForEntry(QStringView entry)
 QStringList SplitMessageFields(const QString &text)
 {
     return text.split(u' ', Qt::KeepEmptyParts);
-}
-
-QStringList &MessageFields()
-{
-    static QStringList fields;
-    return fields;
 }
 
 } // namespace veltrasat

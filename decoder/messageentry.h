@@ -24,9 +24,10 @@ struct MessageBoxInfo
 inline constexpr int MessageBoxCount = 7;
 inline constexpr int CallSignIndex = 6;
 
-const MessageBoxInfo &MessageBox(int index);
+const MessageBoxInfo &MessageBoxInfoOf(int index);
 
 // The satellite's call sign, shown in Text1(6).
+inline constexpr char16_t CallSignText[] = u"QQ0ZZ/1";
 QString CallSign();
 
 // Upper case, then every cut number replaced by its digit. Always exactly as
@@ -43,9 +44,5 @@ std::optional<int> NumericBoxForEntry(QStringView entry);
 // The text cut at every single blank: n blanks give n + 1 fields, empty
 // fields kept.
 QStringList SplitMessageFields(const QString &text);
-
-// Fields of the part text about to be decoded. One list for the program,
-// replaced immediately before each decoding.
-QStringList &MessageFields();
 
 } // namespace veltrasat

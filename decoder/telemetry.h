@@ -1,7 +1,7 @@
 #pragma once
 
+#include "decoder/faces.h"
 #include "decoder/olecolor.h"
-#include "diagram/facegeometry.h"
 
 #include <QLocale>
 #include <QString>

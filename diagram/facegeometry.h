@@ -1,20 +1,14 @@
 #pragma once
 
+#include "decoder/faces.h"
 #include "decoder/olecolor.h"
 
 #include <QPoint>
 #include <QStringView>
 
 #include <array>
-#include <optional>
 
 namespace veltrasat {
-
-// The six solar panel faces, in the order they are drawn.
-enum class Face { MinusX, PlusX, MinusY, PlusY, MinusZ, PlusZ };
-
-inline constexpr std::array<Face, 6> FacesInDrawingOrder{Face::MinusX, Face::PlusX,  Face::MinusY,
-                                                         Face::PlusY,  Face::MinusZ, Face::PlusZ};
 
 // One face of the diagram in the picture box's own pixels. The polygon is
 // closed from the last vertex back to the first.
@@ -26,10 +20,6 @@ struct FaceGeometry
 };
 
 const FaceGeometry &GeometryOf(Face face);
-
-// Fill colour of a face for its light level digit: black through darker
-// yellows to full yellow (6 and above). nullopt when the text is no number.
-std::optional<OleColor> LightLevelColor(QStringView digit);
 
 inline constexpr OleColor LabelWhite = 0xFFFFFF;
 inline constexpr OleColor LabelBlack = 0x000000;

@@ -1,15 +1,11 @@
 #include "diagram/facepainter.h"
 
-#include "app/formbuilder.h"
+#include "forms/formbuilder.h"
 
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPen>
-
-#include <map>
-#include <tuple>
-#include <vector>
 
 namespace veltrasat {
 
@@ -24,21 +20,11 @@ QFont LabelFont()
     return font;
 }
 
-// Which device pixels of an image a face covers: runs along its rows, each
-// either fill or marks (outline and label).
-struct FaceStencil
-{
-    struct Run
-    {
-        int y;
-        int x;
-        int length;
-        bool mark;
-    };
-    std::vector<Run> runs;
-};
+} // namespace
 
-FaceStencil MakeStencil(Face face, QSize deviceSize, qreal ratio)
+namespace {
+
+FacePainter::Stencil MakeStencil(Face face, QSize deviceSize, qreal ratio)
 {
     // Three colours that cannot mix: without antialiasing every pixel ends
     // up exactly one of them.
@@ -50,7 +36,7 @@ FaceStencil MakeStencil(Face face, QSize deviceSize, qreal ratio)
     canvas.fill(untouched);
     PaintFace(canvas, face, QColor(fill), QColor(mark));
 
-    FaceStencil stencil;
+    FacePainter::Stencil stencil;
     for (int y = 0; y < canvas.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(canvas.constScanLine(y));
         for (int x = 0; x < canvas.width();) {
@@ -66,18 +52,21 @@ FaceStencil MakeStencil(Face face, QSize deviceSize, qreal ratio)
     return stencil;
 }
 
-const FaceStencil &StencilFor(Face face, const QImage &image)
+} // namespace
+
+FacePainter::FacePainter(QImage &image) : m_image(image) {}
+
+FacePainter::~FacePainter() = default;
+
+const FacePainter::Stencil &FacePainter::StencilFor(Face face)
 {
-    using Key = std::tuple<int, int, int, qreal>;
-    static std::map<Key, FaceStencil> stencils;
-    const Key key{int(face), image.width(), image.height(), image.devicePixelRatio()};
-    auto it = stencils.find(key);
-    if (it == stencils.end())
-        it = stencils.emplace(key, MakeStencil(face, image.size(), image.devicePixelRatio())).first;
+    const std::tuple key{int(face), m_image.width(), m_image.height(), m_image.devicePixelRatio()};
+    auto it = m_stencils.find(key);
+    if (it == m_stencils.end())
+        it = m_stencils.emplace(key, MakeStencil(face, m_image.size(), m_image.devicePixelRatio()))
+                 .first;
     return it->second;
 }
-
-} // namespace
 
 void PaintFace(QImage &image, Face face, const QColor &fill, const QColor &marks)
 {
@@ -120,17 +109,21 @@ void FacePainter::DrawFace(Face face, OleColor fill)
     }
     const QRgb fillPixel = fillColor.rgb();
     const QRgb markPixel = markColor.rgb();
-    for (const FaceStencil::Run &run : StencilFor(face, m_image).runs) {
+    for (const Stencil::Run &run : StencilFor(face).runs) {
         auto *line = reinterpret_cast<QRgb *>(m_image.scanLine(run.y));
         std::fill_n(line + run.x, run.length, run.mark ? markPixel : fillPixel);
     }
 }
 
+void FacePainter::DrawFaces(std::span<const DisplayUpdate::FaceFill> faces)
+{
+    for (const DisplayUpdate::FaceFill &fill : faces)
+        DrawFace(fill.face, fill.color);
+}
+
 void DrawFaces(QImage &image, std::span<const DisplayUpdate::FaceFill> faces)
 {
-    FacePainter painter(image);
-    for (const DisplayUpdate::FaceFill &fill : faces)
-        painter.DrawFace(fill.face, fill.color);
+    FacePainter(image).DrawFaces(faces);
 }
 
 } // namespace veltrasat

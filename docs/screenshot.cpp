@@ -3,8 +3,8 @@
 // Usage: veltrasat_screenshot <folder>
 
 #include "app/mainwindow.h"
-#include "info/infowindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -16,11 +16,11 @@ int main(int argc, char *argv[])
     const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
 
     veltrasat::MainWindow window;
-    window.MessageBox(0)->setText(QStringLiteral("A T 37"));
-    window.MessageBox(2)->setText(QStringLiteral("U 31B 30E"));
-    window.MessageBox(4)->setText(QStringLiteral("V 3A5724 4B"));
+    window.MessageEdit(0)->setText(QStringLiteral("A T 37"));
+    window.MessageEdit(2)->setText(QStringLiteral("U 31B 30E"));
+    window.MessageEdit(4)->setText(QStringLiteral("V 3A5724 4B"));
     window.show();
-    veltrasat::ShowInfoWindow(&window);
+    window.findChild<QAction *>(QStringLiteral("MenuInfo"))->trigger();
 
     QTimer::singleShot(500, &app, [&] {
         window.grab().save(folder.filePath(QStringLiteral("main-window.png")));

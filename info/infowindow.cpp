@@ -1,15 +1,13 @@
 #include "info/infowindow.h"
 
-#include "app/formbuilder.h"
+#include "forms/formbuilder.h"
 #include "info/links.h"
 #include "info/version.h"
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QScreen>
 
 using namespace Qt::StringLiterals;
@@ -27,9 +25,9 @@ constexpr OleColor Panel = PanelColor;
 // clang-format off
 constexpr ControlRow InfoControls[] = {
     {.kind = ControlKind::Image, .name = "Image1", .left = 120, .top = 120, .width = 2100,
-     .height = 2580, .text = u":/assets/info.gif", .border = true, .backColor = Panel},
+     .height = 2580, .text = InfoPictureAsset, .border = true, .backColor = Panel},
     {.kind = ControlKind::Label, .name = "Label1", .left = 2400, .top = 120, .width = 3255,
-     .height = 375, .text = ProductLine, .align = TopLeft, .font = FontRole::Title,
+     .height = 375, .text = ProductName, .align = TopLeft, .font = FontRole::Title,
      .backColor = Panel},
     {.kind = ControlKind::Label, .name = "Label3", .left = 2400, .top = 600, .width = 3015,
      .height = 255, .text = RightsNotice, .align = TopLeft, .backColor = Panel},
@@ -52,17 +50,16 @@ constexpr ControlRow InfoControls[] = {
 };
 // clang-format on
 
-// The one Info window while it is loaded.
-QPointer<InfoWindow> g_infoWindow;
-
 void CentreOn(QWidget *window, const QWidget *centreOn)
 {
     // With its native window created the frame's size is known, title bar included.
     window->winId();
     QRect frame = window->frameGeometry();
     QScreen *screen = centreOn ? centreOn->screen() : QGuiApplication::primaryScreen();
-    frame.moveCenter(centreOn ? centreOn->frameGeometry().center()
-                              : screen->availableGeometry().center());
+    if (centreOn)
+        frame.moveCenter(centreOn->frameGeometry().center());
+    else if (screen)
+        frame.moveCenter(screen->availableGeometry().center());
     if (screen) {
         // Keep it on the screen when the main window hangs over an edge.
         const QRect area = screen->availableGeometry();
@@ -83,7 +80,7 @@ InfoWindow::InfoWindow(QWidget *parent)
 {
     setObjectName(u"Form2"_s);
     setWindowTitle(u" Info"_s);
-    setWindowIcon(QIcon(u":/assets/veltrasat.png"_s));
+    setWindowIcon(ProgramIcon());
     setFont(FormFont(FontRole::Default));
     SetBackColor(this, PanelColor);
     setAutoFillBackground(true);
@@ -131,18 +128,18 @@ bool InfoWindow::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void ShowInfoWindow(QWidget *centreOn)
+void ShowInfoWindow(QPointer<InfoWindow> &window, QWidget *centreOn)
 {
     // A closed window lingers hidden until its deferred deletion runs; it is
     // unloaded already, so it counts as gone and a fresh one is loaded.
-    if (!g_infoWindow || g_infoWindow->isHidden()) {
-        g_infoWindow = new InfoWindow;
-        g_infoWindow->setAttribute(Qt::WA_DeleteOnClose);
-        CentreOn(g_infoWindow, centreOn);
+    if (!window || window->isHidden()) {
+        window = new InfoWindow;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        CentreOn(window, centreOn);
     }
-    g_infoWindow->show();
-    g_infoWindow->raise();
-    g_infoWindow->activateWindow();
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 } // namespace veltrasat

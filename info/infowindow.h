@@ -3,6 +3,7 @@
 // The Info window: product line, rights notice, the author's call sign, the
 // version line, a picture and two links.
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -26,9 +27,10 @@ private:
     QObject *m_pressed = nullptr; // link label under a pressed left button
 };
 
-// Shows the program's one Info window: the open one is brought to the front,
-// otherwise a new one is loaded, centred on `centreOn` (the screen if null).
-// The window has no owner and unloads itself when the user closes it.
-void ShowInfoWindow(QWidget *centreOn);
+// Shows the one Info window kept in `window`: the open one is brought to the
+// front, otherwise a new one is loaded into it, centred on `centreOn` (the
+// screen if null). The window has no owner and unloads itself when the user
+// closes it, which empties `window`.
+void ShowInfoWindow(QPointer<InfoWindow> &window, QWidget *centreOn);
 
 } // namespace veltrasat

@@ -1,8 +1,19 @@
 #include "info/version.h"
 
+#include <QDate>
+#include <QLocale>
+
 using namespace Qt::StringLiterals;
 
 namespace veltrasat {
+
+QString ReleaseDateText()
+{
+    // English month names whatever the user's language: the line is the
+    // program's own text.
+    const QDate date = QDate::fromString(QString::fromLatin1(ReleaseDateIso), Qt::ISODate);
+    return QLocale::c().toString(date, u"MMMM dd, yyyy"_s);
+}
 
 QString VersionLine(QStringView version, QStringView date)
 {
@@ -16,7 +27,7 @@ QString VersionLine(QStringView version, QStringView date)
 
 QString VersionLine()
 {
-    return VersionLine(ProgramVersion, ReleaseDate);
+    return VersionLine(ProgramVersion, ReleaseDateText());
 }
 
 } // namespace veltrasat

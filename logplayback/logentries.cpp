@@ -17,10 +17,4 @@ void LogEntryStore::Replace(const QStringList &entries)
     std::copy_n(entries.cbegin(), count, m_slots.begin());
 }
 
-LogEntryStore &LogEntries()
-{
-    static LogEntryStore store;
-    return store;
-}
-
 } // namespace veltrasat

@@ -24,7 +24,4 @@ private:
     std::array<QString, Capacity> m_slots;
 };
 
-// The program's one store.
-LogEntryStore &LogEntries();
-
 } // namespace veltrasat

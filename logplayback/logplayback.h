@@ -1,36 +1,27 @@
 #pragma once
 
+#include "logplayback/logentries.h"
+
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
-#include <array>
-
 class QIODevice;
-class QLabel;
-class QLineEdit;
 class QScrollBar;
 class QWidget;
 
 namespace veltrasat {
 
 // Loads a log file (File, Open) and steps through its entries with the
-// scroll bar. Each entry stepped onto that has its part's shape is written
-// into that part's numeric box, whose own change handling validates and
-// decodes it as if it had been typed.
+// scroll bar. It keeps the loaded entries and drives the scroll bar; what is
+// to be shown elsewhere it announces, and the window applies it: an entry
+// for the numeric box of its part (whose own change handling then validates
+// and decodes it as if it had been typed), the position text, a warning.
 class LogPlayback : public QObject
 {
     Q_OBJECT
 public:
-    struct Controls
-    {
-        QWidget *window;                         // parent of the dialogs
-        QScrollBar *scrollBar;                   // HScroll1
-        QLabel *positionLabel;                   // Label4
-        std::array<QLineEdit *, 7> messageBoxes; // Text1(0) .. Text1(6)
-    };
-
-    LogPlayback(const Controls &controls, QObject *parent = nullptr);
+    // `scrollBar` is HScroll1; `window` is the parent of the dialogs.
+    LogPlayback(QScrollBar *scrollBar, QWidget *window, QObject *parent = nullptr);
 
     // Asks for a file and loads it.
     void Open();
@@ -40,12 +31,26 @@ public:
     // The same for an open device; `name` names it in messages.
     bool Load(QIODevice &device, const QString &name);
 
+    // The entries of the log loaded last.
+    const LogEntryStore &LogEntries() const { return m_logEntries; }
+
+Q_SIGNALS:
+    // An entry stepped onto that has the shape of a message part, for that
+    // part's numeric box Text1(numericBox).
+    void EntryToShow(int numericBox, const QString &entry);
+    // "position/count" for Label4; empty when no log with entries is loaded
+    // and the position is hidden.
+    void PositionTextChanged(const QString &text);
+    // Something the user must be told: a load that failed or was cut short.
+    void Warning(const QString &text);
+
 private:
     void ShowEntry(int position);
     void ShowPositionText();
-    void Warn(const QString &text);
 
-    Controls m_controls;
+    QScrollBar *m_scrollBar;
+    QWidget *m_window;
+    LogEntryStore m_logEntries;
 };
 
 } // namespace veltrasat

@@ -1,6 +1,6 @@
-#include "app/formbuilder.h"
 #include "app/mainwindow.h"
-#include "diagram/picturebox.h"
+#include "forms/formbuilder.h"
+#include "forms/picturebox.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -62,8 +62,8 @@ private Q_SLOTS:
     void faceWithoutDigitKeepsItsDrawing();
 
 private:
-    void type(int box, const QString &text);
-    QImage diagramImage() const;
+    void Type(int box, const QString &text);
+    QImage DiagramImage() const;
 
     std::unique_ptr<MainWindow> m_window;
 };
@@ -79,12 +79,12 @@ void TestDecoding::cleanup()
     QLocale::setDefault(QLocale::c());
 }
 
-void TestDecoding::type(int box, const QString &text)
+void TestDecoding::Type(int box, const QString &text)
 {
-    QTest::keyClicks(m_window->MessageBox(box), text);
+    QTest::keyClicks(m_window->MessageEdit(box), text);
 }
 
-QImage TestDecoding::diagramImage() const
+QImage TestDecoding::DiagramImage() const
 {
     return m_window->Diagram()->grab().toImage();
 }
@@ -139,7 +139,7 @@ void TestDecoding::decoded()
     QFETCH(int, box);
     QFETCH(QString, text);
     QFETCH(Texts, expected);
-    type(box, text);
+    Type(box, text);
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         QCOMPARE(m_window->DisplayBox(it.key())->text(), it.value());
     // Written by nothing, ever.
@@ -149,18 +149,18 @@ void TestDecoding::decoded()
 
 void TestDecoding::missingFieldsLeaveStatusBoxes()
 {
-    type(1, u"1 0 0"_s);
+    Type(1, u"1 0 0"_s);
     const Texts before = Status(Repeat(u"no errors"_s, 5), Repeat(u"OFF"_s, 6));
 
     // No field 1 and no field 2: every status box keeps its text.
-    m_window->MessageBox(1)->clear();
-    type(1, u"12345"_s);
+    m_window->MessageEdit(1)->clear();
+    Type(1, u"12345"_s);
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         QCOMPARE(m_window->DisplayBox(it.key())->text(), it.value());
 
     // Field 1 only: the error boxes are decoded, the on/off boxes kept.
-    m_window->MessageBox(1)->clear();
-    type(1, u"1 377"_s);
+    m_window->MessageEdit(1)->clear();
+    Type(1, u"1 377"_s);
     for (int box : ErrorBoxes)
         QCOMPARE(m_window->DisplayBox(box)->text(), u"ERROR"_s);
     for (int box : OnOffBoxes)
@@ -169,38 +169,38 @@ void TestDecoding::missingFieldsLeaveStatusBoxes()
 
 void TestDecoding::invalidTextLeavesDisplays()
 {
-    type(3, u"2 377 000"_s);
-    type(5, u"3 012345 40"_s);
-    const QImage drawn = diagramImage();
-    QTest::keyClick(m_window->MessageBox(3), Qt::Key_Backspace);
-    m_window->MessageBox(5)->clear();
+    Type(3, u"2 377 000"_s);
+    Type(5, u"3 012345 40"_s);
+    const QImage drawn = DiagramImage();
+    QTest::keyClick(m_window->MessageEdit(3), Qt::Key_Backspace);
+    m_window->MessageEdit(5)->clear();
     QCOMPARE(m_window->DisplayBox(11)->text(), u"4.98"_s);
     QCOMPARE(m_window->DisplayBox(0)->text(), u"0 ... 125"_s);
-    QCOMPARE(diagramImage(), drawn);
+    QCOMPARE(DiagramImage(), drawn);
 }
 
 void TestDecoding::decimalComma()
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     m_window = std::make_unique<MainWindow>();
-    type(3, u"2 377 000"_s);
+    Type(3, u"2 377 000"_s);
     QCOMPARE(m_window->DisplayBox(11)->text(), u"4,98"_s);
-    type(5, u"3 012345 40"_s);
+    Type(5, u"3 012345 40"_s);
     QCOMPARE(m_window->DisplayBox(13)->text(), u"0,0"_s);
-    m_window->MessageBox(5)->clear();
-    type(5, u"3 012345 00"_s);
+    m_window->MessageEdit(5)->clear();
+    Type(5, u"3 012345 00"_s);
     QCOMPARE(m_window->DisplayBox(13)->text(), u"-128,0"_s);
 }
 
 void TestDecoding::diagram()
 {
     const QColor back = ToQColor(PanelColor);
-    QImage image = diagramImage();
+    QImage image = DiagramImage();
     for (const FaceProbe &probe : Probes)
         QCOMPARE(image.pixelColor(probe.inside), back);
 
-    type(5, u"3 012345 40"_s);
-    image = diagramImage();
+    Type(5, u"3 012345 40"_s);
+    image = DiagramImage();
     // Digits 0 .. 5 on -X, +X, -Y, +Y, -Z, +Z; marks white below 4, black from 4.
     const int shades[] = {0, 50, 100, 150, 200, 250};
     for (int i = 0; i < 6; ++i) {
@@ -211,9 +211,9 @@ void TestDecoding::diagram()
     }
 
     // 6 .. 9 are all yellow with black marks; 0 then 7 leaves no white mark.
-    m_window->MessageBox(5)->clear();
-    type(5, u"3 789666 40"_s);
-    image = diagramImage();
+    m_window->MessageEdit(5)->clear();
+    Type(5, u"3 789666 40"_s);
+    image = DiagramImage();
     for (const FaceProbe &probe : Probes) {
         QCOMPARE(image.pixelColor(probe.inside), QColor(255, 255, 0));
         QCOMPARE(image.pixelColor(probe.vertex), QColor(Qt::black));
@@ -226,10 +226,10 @@ void TestDecoding::diagram()
 
 void TestDecoding::faceWithoutDigitKeepsItsDrawing()
 {
-    type(5, u"3 000000 40"_s);
-    m_window->MessageBox(5)->clear();
-    type(5, u"3 7777x7 77"_s);
-    const QImage image = diagramImage();
+    Type(5, u"3 000000 40"_s);
+    m_window->MessageEdit(5)->clear();
+    Type(5, u"3 7777x7 77"_s);
+    const QImage image = DiagramImage();
     QCOMPARE(m_window->DisplayBox(5)->text(), QString());
     QCOMPARE(image.pixelColor(Probes[4].inside), QColor(Qt::black));   // -Z kept
     QCOMPARE(image.pixelColor(Probes[4].vertex), QColor(Qt::white));   // old mark kept

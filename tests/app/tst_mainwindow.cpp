@@ -1,6 +1,6 @@
-#include "app/formbuilder.h"
 #include "app/mainwindow.h"
-#include "diagram/picturebox.h"
+#include "forms/formbuilder.h"
+#include "forms/picturebox.h"
 
 #include <QAction>
 #include <QLabel>
@@ -46,7 +46,7 @@ private Q_SLOTS:
     void closingMainLeavesInfoRunning();
 
 private:
-    template <typename T = QWidget> T *child(const QString &name) const
+    template <typename T = QWidget> T *Child(const QString &name) const
     {
         auto *widget = m_window->findChild<T *>(name);
         if (!widget)
@@ -116,7 +116,7 @@ void TestMainWindow::geometry()
 {
     QFETCH(QString, name);
     QFETCH(QRect, rect);
-    QCOMPARE(child(name)->geometry(), rect);
+    QCOMPARE(Child(name)->geometry(), rect);
 }
 
 void TestMainWindow::texts_data()
@@ -142,7 +142,7 @@ void TestMainWindow::texts()
 {
     QFETCH(QString, name);
     QFETCH(QString, text);
-    QCOMPARE(child<QLabel>(name)->text(), text);
+    QCOMPARE(Child<QLabel>(name)->text(), text);
 }
 
 void TestMainWindow::messageBoxes_data()
@@ -166,7 +166,7 @@ void TestMainWindow::messageBoxes()
     QFETCH(int, maxLength);
     QFETCH(QString, text);
     QFETCH(bool, readOnly);
-    QLineEdit *box = m_window->MessageBox(index);
+    QLineEdit *box = m_window->MessageEdit(index);
     QCOMPARE(box->objectName(), u"Text1(%1)"_s.arg(index));
     QCOMPARE(box->maxLength(), maxLength);
     QCOMPARE(box->text(), text);
@@ -222,7 +222,7 @@ void TestMainWindow::fonts()
     QFETCH(QString, name);
     QFETCH(FontRole, role);
     QFETCH(bool, bold);
-    const QFont font = child(name)->font();
+    const QFont font = Child(name)->font();
     QCOMPARE(font.family(), FormFont(role).family());
     QCOMPARE(font.pointSizeF(), FormFont(role).pointSizeF());
     QCOMPARE(font.bold(), bold);
@@ -246,19 +246,19 @@ void TestMainWindow::toolTips()
 {
     QFETCH(QString, name);
     QFETCH(QString, toolTip);
-    QCOMPARE(child(name)->toolTip(), toolTip);
+    QCOMPARE(Child(name)->toolTip(), toolTip);
 }
 
 void TestMainWindow::hiddenAtStart()
 {
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QVERIFY(!child(u"Label4"_s)->isVisible());
-    QVERIFY(!child(u"HScroll1"_s)->isVisible());
-    QVERIFY(child(u"Picture1"_s)->isVisible());
-    QCOMPARE(child<QScrollBar>(u"HScroll1"_s)->value(), 0);
-    QCOMPARE(child<QScrollBar>(u"HScroll1"_s)->singleStep(), 1);
-    QCOMPARE(child<QScrollBar>(u"HScroll1"_s)->pageStep(), 1);
+    QVERIFY(!Child(u"Label4"_s)->isVisible());
+    QVERIFY(!Child(u"HScroll1"_s)->isVisible());
+    QVERIFY(Child(u"Picture1"_s)->isVisible());
+    QCOMPARE(Child<QScrollBar>(u"HScroll1"_s)->value(), 0);
+    QCOMPARE(Child<QScrollBar>(u"HScroll1"_s)->singleStep(), 1);
+    QCOMPARE(Child<QScrollBar>(u"HScroll1"_s)->pageStep(), 1);
 }
 
 void TestMainWindow::menus()
@@ -285,7 +285,7 @@ void TestMainWindow::focusOrder()
 {
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    QTRY_COMPARE(QApplication::focusWidget(), m_window->MessageBox(0));
+    QTRY_COMPARE(QApplication::focusWidget(), m_window->MessageEdit(0));
 
     const QStringList order{u"Picture1"_s, u"Text1(1)"_s, u"Text1(2)"_s, u"Text1(3)"_s,
                             u"Text1(4)"_s, u"Text1(5)"_s, u"Text1(6)"_s, u"Text1(0)"_s};
@@ -295,7 +295,7 @@ void TestMainWindow::focusOrder()
     }
 
     // The scroll bar joins the order while it is visible.
-    child(u"HScroll1"_s)->show();
+    Child(u"HScroll1"_s)->show();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget()->objectName(), u"HScroll1"_s);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
@@ -304,13 +304,13 @@ void TestMainWindow::focusOrder()
 
 void TestMainWindow::pictureKeepsItsImage()
 {
-    auto *picture = child<PictureBox>(u"Picture1"_s);
+    auto *picture = Child<PictureBox>(u"Picture1"_s);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QCOMPARE(picture->grab().toImage().pixelColor(100, 100), ToQColor(PanelColor));
 
     {
-        QPainter painter(&picture->image());
+        QPainter painter(&picture->Image());
         painter.fillRect(QRect(60, 20, 50, 50), Qt::blue);
     }
     picture->update();
@@ -331,7 +331,7 @@ void TestMainWindow::exitClosesEveryWindow()
     other.show();
     QVERIFY(QTest::qWaitForWindowExposed(&other));
 
-    child<QAction>(u"MnuFileExit"_s)->trigger();
+    Child<QAction>(u"MnuFileExit"_s)->trigger();
     QVERIFY(!m_window->isVisible());
     QVERIFY(!other.isVisible());
 }
@@ -353,7 +353,7 @@ QList<QWidget *> InfoWindows()
 void TestMainWindow::infoIsOneWindow()
 {
     m_window->show();
-    auto *info = child<QAction>(u"MenuInfo"_s);
+    auto *info = Child<QAction>(u"MenuInfo"_s);
     info->trigger();
     info->trigger();
     QCOMPARE(InfoWindows().size(), 1);
@@ -367,10 +367,10 @@ void TestMainWindow::infoIsOneWindow()
 void TestMainWindow::exitClosesInfo()
 {
     m_window->show();
-    child<QAction>(u"MenuInfo"_s)->trigger();
+    Child<QAction>(u"MenuInfo"_s)->trigger();
     QPointer<QWidget> form2 = InfoWindows().value(0);
     QVERIFY(form2);
-    child<QAction>(u"MnuFileExit"_s)->trigger();
+    Child<QAction>(u"MnuFileExit"_s)->trigger();
     QVERIFY(!m_window->isVisible());
     QTRY_VERIFY(form2.isNull());
 }
@@ -379,7 +379,7 @@ void TestMainWindow::closingMainLeavesInfoRunning()
 {
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    child<QAction>(u"MenuInfo"_s)->trigger();
+    Child<QAction>(u"MenuInfo"_s)->trigger();
     QPointer<QWidget> form2 = InfoWindows().value(0);
     QVERIFY(form2);
     QVERIFY(QTest::qWaitForWindowExposed(form2));

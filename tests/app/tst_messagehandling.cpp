@@ -1,6 +1,6 @@
-#include "app/formbuilder.h"
 #include "app/mainwindow.h"
 #include "decoder/messageentry.h"
+#include "forms/formbuilder.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -31,8 +31,8 @@ private Q_SLOTS:
     void callSignIsPutBack();
 
 private:
-    QString colours() const;
-    QStringList texts() const;
+    QString Colours() const;
+    QStringList Texts() const;
 
     std::unique_ptr<MainWindow> m_window;
 };
@@ -45,15 +45,15 @@ void TestMessageHandling::init()
 void TestMessageHandling::cleanup()
 {
     // Whatever happened, the call sign box shows the call sign and keeps its colour.
-    QCOMPARE(m_window->MessageBox(6)->text(), u"QQ0ZZ/1"_s);
+    QCOMPARE(m_window->MessageEdit(6)->text(), u"QQ0ZZ/1"_s);
     m_window.reset();
 }
 
-QString TestMessageHandling::colours() const
+QString TestMessageHandling::Colours() const
 {
     QString out;
     for (int i = 0; i < 6; ++i) {
-        const QLineEdit *box = m_window->MessageBox(i);
+        const QLineEdit *box = m_window->MessageEdit(i);
         const OleColor colour = BackColor(box);
         if (colour == ValidColor)
             out += u'G';
@@ -70,11 +70,11 @@ QString TestMessageHandling::colours() const
     return out;
 }
 
-QStringList TestMessageHandling::texts() const
+QStringList TestMessageHandling::Texts() const
 {
     QStringList out;
     for (int i = 0; i < 6; ++i)
-        out << m_window->MessageBox(i)->text();
+        out << m_window->MessageEdit(i)->text();
     return out;
 }
 
@@ -135,13 +135,13 @@ void TestMessageHandling::typing()
     QFETCH(QStringList, texts);
     QFETCH(QString, colours);
 
-    QLineEdit *edit = m_window->MessageBox(box);
+    QLineEdit *edit = m_window->MessageEdit(box);
     QTest::keyClicks(edit, keys);
     for (int i = 0; i < backspaces; ++i)
         QTest::keyClick(edit, Qt::Key_Backspace);
 
-    QCOMPARE(this->texts(), texts);
-    QCOMPARE(this->colours(), colours);
+    QCOMPARE(this->Texts(), texts);
+    QCOMPARE(this->Colours(), colours);
 }
 
 void TestMessageHandling::numericHandlingRunsInsideRawBox()
@@ -149,8 +149,8 @@ void TestMessageHandling::numericHandlingRunsInsideRawBox()
     // While the numeric box's own handling has just ended, the raw box has
     // its new text but not yet its new colour: the numeric box ran nested,
     // before the raw box was tested.
-    QLineEdit *raw = m_window->MessageBox(4);
-    QLineEdit *numeric = m_window->MessageBox(5);
+    QLineEdit *raw = m_window->MessageEdit(4);
+    QLineEdit *numeric = m_window->MessageEdit(5);
     QList<std::pair<QString, OleColor>> seen;
     QTest::keyClicks(raw, u"V EBANDT 4"_s);
     connect(numeric, &QLineEdit::textChanged, this, [&] {
@@ -166,8 +166,8 @@ void TestMessageHandling::numericHandlingRunsInsideRawBox()
 
 void TestMessageHandling::sameNormalisedTextSkipsNumericBox()
 {
-    QLineEdit *raw = m_window->MessageBox(0);
-    QLineEdit *numeric = m_window->MessageBox(1);
+    QLineEdit *raw = m_window->MessageEdit(0);
+    QLineEdit *numeric = m_window->MessageEdit(1);
     QTest::keyClicks(raw, u"a te5"_s);
     // Only the case of the first letter changes: the copy stays «1 055».
     QSignalSpy numericChanges(numeric, &QLineEdit::textChanged);
@@ -177,39 +177,39 @@ void TestMessageHandling::sameNormalisedTextSkipsNumericBox()
     QCOMPARE(raw->text(), u"A te5"_s);
     QCOMPARE(rawChanges.size(), 1);
     QCOMPARE(numericChanges.size(), 0);
-    QCOMPARE(MessageFields(), (QStringList{u"1"_s, u"055"_s}));
-    QCOMPARE(colours(), u"GG----"_s);
+    QCOMPARE(m_window->MessageFields(), (QStringList{u"1"_s, u"055"_s}));
+    QCOMPARE(Colours(), u"GG----"_s);
 }
 
 void TestMessageHandling::emptyingOnePartLeavesOthers()
 {
-    QTest::keyClicks(m_window->MessageBox(0), u"A 2 41"_s);
-    QTest::keyClicks(m_window->MessageBox(2), u"U 3AA TTA"_s);
-    QTest::keyClicks(m_window->MessageBox(5), u"3 0"_s);
-    QCOMPARE(colours(), u"GGGG-R"_s);
-    m_window->MessageBox(2)->selectAll();
-    QTest::keyClick(m_window->MessageBox(2), Qt::Key_Delete);
-    QCOMPARE(colours(), u"GGWW-R"_s);
+    QTest::keyClicks(m_window->MessageEdit(0), u"A 2 41"_s);
+    QTest::keyClicks(m_window->MessageEdit(2), u"U 3AA TTA"_s);
+    QTest::keyClicks(m_window->MessageEdit(5), u"3 0"_s);
+    QCOMPARE(Colours(), u"GGGG-R"_s);
+    m_window->MessageEdit(2)->selectAll();
+    QTest::keyClick(m_window->MessageEdit(2), Qt::Key_Delete);
+    QCOMPARE(Colours(), u"GGWW-R"_s);
 }
 
 void TestMessageHandling::pasteIsHandledLikeTyping()
 {
     QApplication::clipboard()->setText(u"v ebandt 4a and more"_s);
-    QLineEdit *raw = m_window->MessageBox(4);
+    QLineEdit *raw = m_window->MessageEdit(4);
     QTest::keyClick(raw, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(raw->text(), u"v ebandt 4a"_s); // cut at the box's maximum length
-    QCOMPARE(m_window->MessageBox(5)->text(), u"3 571980 41"_s);
-    QCOMPARE(colours(), u"W---GG"_s);
+    QCOMPARE(m_window->MessageEdit(5)->text(), u"3 571980 41"_s);
+    QCOMPARE(Colours(), u"W---GG"_s);
 }
 
 void TestMessageHandling::callSignIsPutBack()
 {
-    QLineEdit *callSign = m_window->MessageBox(6);
+    QLineEdit *callSign = m_window->MessageEdit(6);
     const OleColor start = BackColor(callSign);
     callSign->setText(u"XX1XX"_s); // runs its own handling, which puts it back
     QCOMPARE(callSign->text(), u"QQ0ZZ/1"_s);
     QCOMPARE(BackColor(callSign), start);
-    QCOMPARE(colours(), u"W-----"_s);
+    QCOMPARE(Colours(), u"W-----"_s);
 }
 
 QTEST_MAIN(TestMessageHandling)

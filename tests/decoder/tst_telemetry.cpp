@@ -33,7 +33,7 @@ Faces FacesOf(const DisplayUpdate &update)
 {
     Faces faces;
     for (const auto &face : update.faces)
-        faces.append({GeometryOf(face.face).label.toString(), face.color});
+        faces.append({FaceName(face.face).toString(), face.color});
     return faces;
 }
 

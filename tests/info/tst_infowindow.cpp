@@ -1,4 +1,4 @@
-#include "app/formbuilder.h"
+#include "forms/formbuilder.h"
 #include "info/infowindow.h"
 #include "info/links.h"
 #include "info/version.h"
@@ -61,6 +61,7 @@ private Q_SLOTS:
 private:
     static QList<QWidget *> OpenInfoWindows();
     UrlCatcher m_catcher;
+    QPointer<InfoWindow> m_info; // the one Info window of these tests
 };
 
 void TestInfoWindow::initTestCase()
@@ -116,7 +117,7 @@ void TestInfoWindow::versionLine()
     QFETCH(QString, date);
     QFETCH(QString, expected);
     QCOMPARE(VersionLine(version, date), expected);
-    if (version == QStringView(ProgramVersion) && date == QStringView(ReleaseDate))
+    if (version == QStringView(ProgramVersion) && date == ReleaseDateText())
         QCOMPARE(VersionLine(), expected);
 }
 
@@ -255,20 +256,20 @@ void TestInfoWindow::controlsDoNotOverlap()
 
 void TestInfoWindow::oneWindowForTheProgram()
 {
-    ShowInfoWindow(nullptr);
+    ShowInfoWindow(m_info, nullptr);
     QCOMPARE(OpenInfoWindows().size(), 1);
     QWidget *first = OpenInfoWindows().constFirst();
     QVERIFY(first->isVisible());
     QVERIFY(!first->parentWidget());
 
-    ShowInfoWindow(nullptr);
+    ShowInfoWindow(m_info, nullptr);
     QCOMPARE(OpenInfoWindows().size(), 1);
     QCOMPARE(OpenInfoWindows().constFirst(), first);
 }
 
 void TestInfoWindow::reloadBuildsVersionLineAgain()
 {
-    ShowInfoWindow(nullptr);
+    ShowInfoWindow(m_info, nullptr);
     QPointer<QWidget> first = OpenInfoWindows().constFirst();
     first->findChild<QLabel *>(u"Label2"_s)->setText(u"stale"_s);
 
@@ -277,7 +278,7 @@ void TestInfoWindow::reloadBuildsVersionLineAgain()
     QTRY_VERIFY(first.isNull());
 
     // ... and Info loads a new one with the version line built again.
-    ShowInfoWindow(nullptr);
+    ShowInfoWindow(m_info, nullptr);
     QCOMPARE(OpenInfoWindows().size(), 1);
     QCOMPARE(OpenInfoWindows().constFirst()->findChild<QLabel *>(u"Label2"_s)->text(),
              u"Version 0.4    (October 08, 2009)"_s);
@@ -290,7 +291,7 @@ void TestInfoWindow::centredOnTheMainWindow()
     mainWindow.show();
     QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
 
-    ShowInfoWindow(&mainWindow);
+    ShowInfoWindow(m_info, &mainWindow);
     QWidget *info = OpenInfoWindows().constFirst();
     const QPoint offset = info->frameGeometry().center() - mainWindow.frameGeometry().center();
     QVERIFY2(offset.manhattanLength() <= 2,
@@ -352,7 +353,7 @@ void TestInfoWindow::linkLabels()
     QFETCH(QString, name);
     QFETCH(QUrl, expected);
 
-    ShowInfoWindow(nullptr);
+    ShowInfoWindow(m_info, nullptr);
     QWidget *window = OpenInfoWindows().constFirst();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     auto *label = window->findChild<QLabel *>(name);

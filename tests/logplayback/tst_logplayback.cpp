@@ -1,14 +1,17 @@
 #include "app/mainwindow.h"
+#include "forms/formbuilder.h"
 #include "logplayback/logplayback.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -20,25 +23,43 @@
 using namespace Qt::StringLiterals;
 using namespace veltrasat;
 
-// Answers the next modal dialog of type T as soon as it shows, again on
-// every tick while it stays open (a file dialog may still be reading its
-// folder when first answered).
-template <typename T> void WhenModalShows(QObject *context, std::function<void(T *)> answer)
+// Answers modal dialogs of type T as soon as one shows, again on every tick
+// while it stays open (a file dialog may still be reading its folder when
+// first answered). When none has shown within a few seconds, whatever modal
+// window is up is closed, so that a test waiting in it goes on and fails on
+// Answered() instead of hanging. Declare it after what `answer` refers to.
+template <typename T> class ModalAnswerer
 {
-    auto *timer = new QTimer(context);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, context, [timer, answer] {
-        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        answer(dialog);
-        if (!dialog->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
+public:
+    explicit ModalAnswerer(std::function<void(T *)> answer) : m_answer(std::move(answer))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { Tick(); });
+        m_timer.start();
+    }
+    bool Answered() const { return m_answered; }
+
+private:
+    void Tick()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *dialog = qobject_cast<T *>(modal)) {
+            m_answer(dialog);
+            m_answered = true;
+            if (!dialog->isVisible())
+                m_timer.stop();
+        } else if (!m_answered && m_deadline.hasExpired()) {
+            m_timer.stop();
+            if (modal)
+                modal->close();
         }
-    });
-    timer->start();
-}
+    }
+
+    std::function<void(T *)> m_answer;
+    QTimer m_timer;
+    QDeadlineTimer m_deadline{5000};
+    bool m_answered = false;
+};
 
 // A log that runs into trouble at its second read: the user presses Cancel
 // in the progress window, or the read fails.
@@ -82,6 +103,8 @@ private:
     int m_reads = 0;
 };
 
+// The playback as the window holds it: a scroll bar in a window that parents
+// its dialogs. What it announces is recorded as the window would show it.
 class TestLogPlayback : public QObject
 {
     Q_OBJECT
@@ -90,6 +113,7 @@ private Q_SLOTS:
     void cleanup();
 
     void openThroughDialog();
+    void warningReachesTheUser();
     void cancelKeepsLog();
     void browse_data();
     void browse();
@@ -104,32 +128,56 @@ private Q_SLOTS:
     void troubleDuringLoadKeepsLog();
 
 private:
-    QString write(const QString &name, const QByteArray &content);
-    bool loadLog(const QString &path);
-    void step(int position) { m_bar->setValue(position); }
-    QString position() const { return m_label->isVisible() ? m_label->text() : QString(); }
+    QString Write(const QString &name, const QByteArray &content);
+    bool LoadLog(const QString &path) { return m_playback->Load(path); }
+    void Step(int position) { m_bar->setValue(position); }
+    QString Position() const { return m_position; }
+    // Text1(1), Text1(3), Text1(5) as the entries shown so far left them.
+    QStringList NumericBoxes() const { return {m_boxes[1], m_boxes[3], m_boxes[5]}; }
+    QStringList Warnings() const;
 
     QTemporaryDir m_dir;
-    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<QWidget> m_window;
     QScrollBar *m_bar = nullptr;
-    QLabel *m_label = nullptr;
+    LogPlayback *m_playback = nullptr;
+    std::unique_ptr<QSignalSpy> m_warnings;
+    std::array<QString, 7> m_boxes;
+    QString m_position;
 };
 
 void TestLogPlayback::init()
 {
-    m_window = std::make_unique<MainWindow>();
+    // The scroll bar made as the main window makes it, keys and all.
+    static constexpr ControlRow Bar[] = {{.kind = ControlKind::ScrollBar,
+                                          .name = "HScroll1",
+                                          .width = 735,
+                                          .height = 270,
+                                          .hidden = true}};
+    m_window = std::make_unique<QWidget>();
+    BuildControls(m_window.get(), Bar);
+    m_bar = m_window->findChild<QScrollBar *>(u"HScroll1"_s);
+    m_playback = new LogPlayback(m_bar, m_window.get(), m_window.get());
+    m_boxes = {};
+    m_position.clear();
+    connect(m_playback, &LogPlayback::EntryToShow, this, [this](int box, const QString &entry) {
+        // Only numeric boxes are ever written.
+        QVERIFY2(box == 1 || box == 3 || box == 5, qPrintable(QString::number(box)));
+        m_boxes[size_t(box)] = entry;
+    });
+    connect(m_playback, &LogPlayback::PositionTextChanged, this,
+            [this](const QString &text) { m_position = text; });
+    m_warnings = std::make_unique<QSignalSpy>(m_playback, &LogPlayback::Warning);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_bar = m_window->findChild<QScrollBar *>(u"HScroll1"_s);
-    m_label = m_window->findChild<QLabel *>(u"Label4"_s);
 }
 
 void TestLogPlayback::cleanup()
 {
+    m_warnings.reset();
     m_window.reset();
 }
 
-QString TestLogPlayback::write(const QString &name, const QByteArray &content)
+QString TestLogPlayback::Write(const QString &name, const QByteArray &content)
 {
     const QString path = m_dir.filePath(name);
     QFile file(path);
@@ -138,47 +186,80 @@ QString TestLogPlayback::write(const QString &name, const QByteArray &content)
     return path;
 }
 
-bool TestLogPlayback::loadLog(const QString &path)
+QStringList TestLogPlayback::Warnings() const
 {
-    return m_window->Log()->Load(path);
+    QStringList texts;
+    for (const QList<QVariant> &signal : *m_warnings)
+        texts << signal.constFirst().toString();
+    return texts;
 }
 
+// Through the main window, its menu and the real file dialog, as a user goes.
 void TestLogPlayback::openThroughDialog()
 {
-    const QString path = write(u"beacon.txt"_s, "QQ0ZZ/1\r\n1 2 41\r\n2 311 001\r\n");
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *bar = window.findChild<QScrollBar *>(u"HScroll1"_s);
+    auto *label = window.findChild<QLabel *>(u"Label4"_s);
+    const QString path = Write(u"beacon.txt"_s, "QQ0ZZ/1\r\n1 2 41\r\n2 311 001\r\n");
+
     QStringList filters;
-    WhenModalShows<QFileDialog>(this, [&](QFileDialog *dialog) {
+    QString selectedFilter;
+    ModalAnswerer<QFileDialog> answerer([&](QFileDialog *dialog) {
         filters = dialog->nameFilters();
-        // The first choice, shown by its description alone.
-        QCOMPARE(dialog->selectedNameFilter(), u"Log Files (Text Files (*.txt)"_s);
+        selectedFilter = dialog->selectedNameFilter();
         // Typed into the file name box, as a user would.
         dialog->findChild<QLineEdit *>(u"fileNameEdit"_s)->setText(path);
         static_cast<QDialog *>(dialog)->accept();
     });
-    m_window->findChild<QAction *>(u"MnuFileOpen"_s)->trigger();
+    window.findChild<QAction *>(u"MnuFileOpen"_s)->trigger();
+    QVERIFY(answerer.Answered());
 
+    // The first choice, shown by its description alone.
+    QCOMPARE(selectedFilter, u"Log Files (Text Files (*.txt)"_s);
     QCOMPARE(filters.size(), 2);
     QVERIFY(filters[0].startsWith(u"Log Files (Text Files (*.txt)"_s));
     QVERIFY(filters[1].startsWith(u"All Files (*.*)"_s));
-    QVERIFY(m_bar->isVisible());
-    QCOMPARE(m_bar->minimum(), 1);
-    QCOMPARE(m_bar->maximum(), 2);
-    QCOMPARE(position(), u"1/2"_s);
-    // The move from 0 to 1 shows the first entry.
-    QCOMPARE(m_window->MessageBox(1)->text(), u"1 2 41"_s);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->minimum(), 1);
+    QCOMPARE(bar->maximum(), 2);
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->text(), u"1/2"_s);
+    // The move from 0 to 1 shows the first entry, decoded as if typed.
+    QCOMPARE(window.MessageEdit(1)->text(), u"1 2 41"_s);
+    QCOMPARE(window.DisplayBox(27)->text(), u"no errors"_s);
+    QCOMPARE(window.MessageEdit(0)->text(), QString());
+}
+
+// The window tells the user what the playback warns of, in a message box.
+void TestLogPlayback::warningReachesTheUser()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QString shown;
+    ModalAnswerer<QMessageBox> answerer([&](QMessageBox *box) {
+        shown = box->text();
+        box->accept();
+    });
+    QVERIFY(!window.Log()->Load(m_dir.filePath(u"no such log.txt"_s)));
+    QVERIFY(answerer.Answered());
+    QVERIFY2(shown.contains(u"no such log.txt"_s), qPrintable(shown));
 }
 
 void TestLogPlayback::cancelKeepsLog()
 {
-    QVERIFY(loadLog(write(u"a.txt"_s, "1 0 0\n1 2 41\n1 37 77\n")));
-    step(2);
-    WhenModalShows<QFileDialog>(this, [](QFileDialog *dialog) { dialog->reject(); });
-    m_window->findChild<QAction *>(u"MnuFileOpen"_s)->trigger();
+    QVERIFY(LoadLog(Write(u"a.txt"_s, "1 0 0\n1 2 41\n1 37 77\n")));
+    Step(2);
+    ModalAnswerer<QFileDialog> answerer([](QFileDialog *dialog) { dialog->reject(); });
+    m_playback->Open();
+    QVERIFY(answerer.Answered());
     QCOMPARE(m_bar->maximum(), 3);
     QCOMPARE(m_bar->value(), 2);
-    QCOMPARE(position(), u"2/3"_s);
-    step(3);
-    QCOMPARE(m_window->MessageBox(1)->text(), u"1 37 77"_s);
+    QCOMPARE(Position(), u"2/3"_s);
+    Step(3);
+    QCOMPARE(m_boxes[1], u"1 37 77"_s);
 }
 
 void TestLogPlayback::browse_data()
@@ -217,39 +298,34 @@ void TestLogPlayback::browse()
     QFETCH(QString, positionText);
     QFETCH(QStringList, boxes);
 
-    QVERIFY(loadLog(write(u"log.txt"_s, content)));
+    QVERIFY(LoadLog(Write(u"log.txt"_s, content)));
     for (int p = 1; p <= stepTo; ++p)
-        step(p);
-    QCOMPARE(position(), positionText);
-    QCOMPARE((QStringList{m_window->MessageBox(1)->text(), m_window->MessageBox(3)->text(),
-                          m_window->MessageBox(5)->text()}),
-             boxes);
-    // The raw boxes are never written.
-    for (int raw : {0, 2, 4})
-        QCOMPARE(m_window->MessageBox(raw)->text(), QString());
+        Step(p);
+    QCOMPARE(Position(), positionText);
+    QCOMPARE(NumericBoxes(), boxes);
 }
 
 void TestLogPlayback::logWithoutEntriesHides()
 {
-    QVERIFY(loadLog(write(u"a.txt"_s, "1 2 41\n")));
+    QVERIFY(LoadLog(Write(u"a.txt"_s, "1 2 41\n")));
     QVERIFY(m_bar->isVisible());
-    QVERIFY(loadLog(write(u"empty.txt"_s, "")));
+    QVERIFY(LoadLog(Write(u"empty.txt"_s, "")));
     QVERIFY(!m_bar->isVisible());
-    QVERIFY(!m_label->isVisible());
-    QCOMPARE(m_window->MessageBox(1)->text(), u"1 2 41"_s);
-    QVERIFY(loadLog(write(u"remarks.txt"_s, "QQ0ZZ/1\n4 1 1\n")));
+    QCOMPARE(Position(), QString());
+    QCOMPARE(m_boxes[1], u"1 2 41"_s);
+    QVERIFY(LoadLog(Write(u"remarks.txt"_s, "QQ0ZZ/1\n4 1 1\n")));
     QVERIFY(!m_bar->isVisible());
 }
 
 void TestLogPlayback::shorterLogMovesPosition()
 {
-    QVERIFY(loadLog(write(u"long.txt"_s, "1 0 0\n1 0 1\n1 0 2\n1 0 3\n1 0 4\n")));
-    step(5);
-    QCOMPARE(m_window->MessageBox(1)->text(), u"1 0 4"_s);
-    QVERIFY(loadLog(write(u"short.txt"_s, "1 1 0\n1 1 1\n1 1 2\n")));
+    QVERIFY(LoadLog(Write(u"long.txt"_s, "1 0 0\n1 0 1\n1 0 2\n1 0 3\n1 0 4\n")));
+    Step(5);
+    QCOMPARE(m_boxes[1], u"1 0 4"_s);
+    QVERIFY(LoadLog(Write(u"short.txt"_s, "1 1 0\n1 1 1\n1 1 2\n")));
     QCOMPARE(m_bar->value(), 3);
-    QCOMPARE(position(), u"3/3"_s);
-    QCOMPARE(m_window->MessageBox(1)->text(), u"1 1 2"_s);
+    QCOMPARE(Position(), u"3/3"_s);
+    QCOMPARE(m_boxes[1], u"1 1 2"_s);
 }
 
 void TestLogPlayback::thousandEntries_data()
@@ -267,21 +343,16 @@ void TestLogPlayback::thousandEntries()
     QByteArray content;
     for (int i = 1; i <= entries; ++i)
         content += "1 0 " + QByteArray::number(i % 64, 8) + "\r\n";
-    const QString path = write(u"many.txt"_s, content);
+    const QString path = Write(u"many.txt"_s, content);
 
-    QString warning;
-    if (warned) {
-        WhenModalShows<QMessageBox>(this, [&](QMessageBox *box) {
-            warning = box->text();
-            box->accept();
-        });
-    }
-    QVERIFY(loadLog(path));
+    QVERIFY(LoadLog(path));
     QCOMPARE(m_bar->maximum(), 1000);
-    step(1000);
-    QCOMPARE(position(), u"1000/1000"_s);
-    QCOMPARE(m_window->MessageBox(1)->text(), u"1 0 "_s + QString::number(1000 % 64, 8));
+    Step(1000);
+    QCOMPARE(Position(), u"1000/1000"_s);
+    QCOMPARE(m_boxes[1], u"1 0 "_s + QString::number(1000 % 64, 8));
+    QCOMPARE(Warnings().size(), warned ? 1 : 0);
     if (warned) {
+        const QString warning = Warnings().constFirst();
         QVERIFY2(warning.contains(u"many.txt"_s), qPrintable(warning));
         QVERIFY2(warning.contains(u"1000"_s), qPrintable(warning));
     }
@@ -298,38 +369,34 @@ void TestLogPlayback::failedLoadKeepsLog()
 {
     QFETCH(QString, name);
     QVERIFY(QDir(m_dir.path()).mkpath(u"folder.txt"_s));
-    QVERIFY(loadLog(write(u"good.txt"_s, "1 0 0\n1 2 41\n1 37 77\n")));
-    step(2);
+    QVERIFY(LoadLog(Write(u"good.txt"_s, "1 0 0\n1 2 41\n1 37 77\n")));
+    Step(2);
 
-    QString warning;
-    WhenModalShows<QMessageBox>(this, [&](QMessageBox *box) {
-        warning = box->text();
-        box->accept();
-    });
-    QVERIFY(!loadLog(m_dir.filePath(name)));
-    QVERIFY2(warning.contains(name), qPrintable(warning));
+    QVERIFY(!LoadLog(m_dir.filePath(name)));
+    QCOMPARE(Warnings().size(), 1);
+    QVERIFY2(Warnings().constFirst().contains(name), qPrintable(Warnings().constFirst()));
     QCOMPARE(m_bar->maximum(), 3);
     QCOMPARE(m_bar->value(), 2);
-    QCOMPARE(position(), u"2/3"_s);
-    step(3);
-    QCOMPARE(m_window->MessageBox(1)->text(), u"1 37 77"_s);
+    QCOMPARE(Position(), u"2/3"_s);
+    Step(3);
+    QCOMPARE(m_boxes[1], u"1 37 77"_s);
 }
 
 void TestLogPlayback::keyboardAndDrag()
 {
-    QVERIFY(loadLog(write(u"a.txt"_s, "1 0 0\n1 2 41\n1 37 77\n")));
+    QVERIFY(LoadLog(Write(u"a.txt"_s, "1 0 0\n1 2 41\n1 37 77\n")));
     m_bar->setFocus();
     QTest::keyClick(m_bar, Qt::Key_Right);
-    QCOMPARE(position(), u"2/3"_s);
-    QCOMPARE(m_window->MessageBox(1)->text(), u"1 2 41"_s);
+    QCOMPARE(Position(), u"2/3"_s);
+    QCOMPARE(m_boxes[1], u"1 2 41"_s);
 
     // While the thumb is dragged nothing is shown; letting go shows the entry.
     m_bar->setSliderDown(true);
     m_bar->setSliderPosition(3);
-    QCOMPARE(m_window->MessageBox(1)->text(), u"1 2 41"_s);
+    QCOMPARE(m_boxes[1], u"1 2 41"_s);
     m_bar->setSliderDown(false);
-    QCOMPARE(position(), u"3/3"_s);
-    QCOMPARE(m_window->MessageBox(1)->text(), u"1 37 77"_s);
+    QCOMPARE(Position(), u"3/3"_s);
+    QCOMPARE(m_boxes[1], u"1 37 77"_s);
 }
 
 void TestLogPlayback::troubleDuringLoadKeepsLog_data()
@@ -342,26 +409,22 @@ void TestLogPlayback::troubleDuringLoadKeepsLog_data()
 void TestLogPlayback::troubleDuringLoadKeepsLog()
 {
     QFETCH(TroubledLog::Trouble, trouble);
-    QVERIFY(loadLog(write(u"good.txt"_s, "1 0 0\n1 2 41\n1 37 77\n")));
-    step(2);
+    QVERIFY(LoadLog(Write(u"good.txt"_s, "1 0 0\n1 2 41\n1 37 77\n")));
+    Step(2);
 
-    QString warning;
-    if (trouble == TroubledLog::Trouble::ReadError) {
-        WhenModalShows<QMessageBox>(this, [&](QMessageBox *box) {
-            warning = box->text();
-            box->accept();
-        });
-    }
     TroubledLog log(trouble, m_window.get());
-    QVERIFY(!m_window->Log()->Load(log, u"dusk.txt"_s));
+    QVERIFY(!m_playback->Load(log, u"dusk.txt"_s));
+    // A cancel is the user's own doing and needs no message.
+    QCOMPARE(Warnings().size(), trouble == TroubledLog::Trouble::ReadError ? 1 : 0);
     if (trouble == TroubledLog::Trouble::ReadError) {
+        const QString warning = Warnings().constFirst();
         QVERIFY2(warning.contains(u"dusk.txt"_s), qPrintable(warning));
         QVERIFY2(warning.contains(u"Input/output error"_s), qPrintable(warning));
     }
     QCOMPARE(m_bar->maximum(), 3);
-    QCOMPARE(position(), u"2/3"_s);
-    step(3);
-    QCOMPARE(m_window->MessageBox(1)->text(), u"1 37 77"_s);
+    QCOMPARE(Position(), u"2/3"_s);
+    Step(3);
+    QCOMPARE(m_boxes[1], u"1 37 77"_s);
 }
 
 QTEST_MAIN(TestLogPlayback)

@@ -7,7 +7,7 @@
 
 namespace veltrasat {
 
-// A picture box with a persistent image: what is drawn into image() stays
+// A picture box with a persistent image: what is drawn into Image() stays
 // and is painted again whenever the box is exposed. Until something is drawn
 // it shows its back colour. Drawing coordinates are the box's own pixels.
 class PictureBox : public QWidget
@@ -17,8 +17,8 @@ public:
     PictureBox(QSize size, OleColor backColor, QWidget *parent = nullptr);
 
     // Draw here, then call update() to show it.
-    QImage &image() { return m_image; }
-    const QImage &image() const { return m_image; }
+    QImage &Image() { return m_image; }
+    const QImage &Image() const { return m_image; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

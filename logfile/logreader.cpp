@@ -1,6 +1,6 @@
-#include "logreader.h"
+#include "logfile/logreader.h"
 
-#include "delimiterfinder.h"
+#include "logfile/delimiterfinder.h"
 
 #include <QIODevice>
 #include <QSemaphore>
@@ -18,18 +18,9 @@ namespace {
 // processor's cache between reading a chunk and scanning it.
 constexpr qint64 ChunkBytes = 1024 * 1024;
 
-constexpr char Utf8Bom[3] = {'\xEF', '\xBB', '\xBF'};
-
-constexpr bool IsBlank(char c) noexcept
-{
-    return c == ' ' || c == '\t';
-}
-
-using detail::IsDelimiter;
-
 const char *FindQuote(const char *p, const char *end) noexcept
 {
-    return detail::FindByte(p, end, '"');
+    return detail::FindByte(p, end, QuoteMark);
 }
 
 // Whether an item whose first two bytes after its blanks are at `first` can
@@ -37,7 +28,7 @@ const char *FindQuote(const char *p, const char *end) noexcept
 // item, which is no entry either).
 bool CannotStartEntry(const char *first) noexcept
 {
-    return *first != '"' && !IsLogEntry(QByteArrayView(first, 2));
+    return *first != QuoteMark && !IsLogEntry(QByteArrayView(first, 2));
 }
 
 } // namespace
@@ -49,7 +40,7 @@ public:
     using detail::DelimiterFinder::DelimiterFinder;
 };
 
-void LogItemParser::feed(QByteArrayView chunk, const Callback &onItem)
+void LogItemParser::Feed(QByteArrayView chunk, const Callback &onItem)
 {
     if (chunk.isEmpty())
         return;
@@ -64,25 +55,25 @@ void LogItemParser::feed(QByteArrayView chunk, const Callback &onItem)
             return; // maybe more of the mark in the next chunk
         m_atFileStart = false;
         if (m_bomBytes < 3)
-            parse(Utf8Bom, Utf8Bom + m_bomBytes, onItem); // not a mark after all: plain bytes
+            Parse(Utf8Bom, Utf8Bom + m_bomBytes, onItem); // not a mark after all: plain bytes
     }
-    parse(p, end, onItem);
+    Parse(p, end, onItem);
 }
 
-void LogItemParser::finish(const Callback &onItem)
+void LogItemParser::Finish(const Callback &onItem)
 {
     if (m_atFileStart) {
         m_atFileStart = false;
         if (m_bomBytes < 3)
-            parse(Utf8Bom, Utf8Bom + m_bomBytes, onItem);
+            Parse(Utf8Bom, Utf8Bom + m_bomBytes, onItem);
     }
     if (m_state == State::Unquoted || m_state == State::Quoted ||
         (m_state == State::ItemStart && m_itemOpen))
-        emitItem(onItem);
-    reset();
+        EmitItem(onItem);
+    Reset();
 }
 
-void LogItemParser::reset()
+void LogItemParser::Reset()
 {
     m_state = State::ItemStart;
     m_quoted = false;
@@ -94,7 +85,7 @@ void LogItemParser::reset()
     m_keptLength = 0;
 }
 
-void LogItemParser::parse(const char *p, const char *const end, const Callback &onItem)
+void LogItemParser::Parse(const char *p, const char *const end, const Callback &onItem)
 {
     if (p == end)
         return;
@@ -117,10 +108,10 @@ void LogItemParser::parse(const char *p, const char *const end, const Callback &
                 return;
             const char c = *p;
             if (IsDelimiter(c)) {
-                emitItem(onItem); // an empty item
-                endItemAt(c);
+                EmitItem(onItem); // an empty item
+                EndItemAt(c);
                 ++p;
-            } else if (c == '"') {
+            } else if (c == QuoteMark) {
                 m_itemOpen = true;
                 m_quoted = true;
                 m_state = State::Quoted;
@@ -137,27 +128,27 @@ void LogItemParser::parse(const char *p, const char *const end, const Callback &
             // While only the marker has been seen, take one byte at a time so
             // that a non-entry is dropped before it is copied.
             const bool checkMarker = m_items == Items::EntriesOnly && m_length < 2;
-            const char *stop = checkMarker ? p + (IsDelimiter(*p) ? 0 : 1) : delimiters.next(p);
-            append(p, stop);
+            const char *stop = checkMarker ? p + (IsDelimiter(*p) ? 0 : 1) : delimiters.Next(p);
+            Append(p, stop);
             p = stop;
-            if (checkMarker && markerRulesOutEntry()) {
+            if (checkMarker && MarkerRulesOutEntry()) {
                 m_state = State::Drop;
             } else if (p != end && IsDelimiter(*p)) {
-                emitItem(onItem);
-                endItemAt(*p);
+                EmitItem(onItem);
+                EndItemAt(*p);
                 ++p;
             }
             break;
         }
         case State::Quoted: {
             const bool checkMarker = m_items == Items::EntriesOnly && m_length < 2;
-            const char *stop = checkMarker ? p + (*p == '"' ? 0 : 1) : FindQuote(p, end);
-            append(p, stop);
+            const char *stop = checkMarker ? p + (*p == QuoteMark ? 0 : 1) : FindQuote(p, end);
+            Append(p, stop);
             p = stop;
-            if (checkMarker && markerRulesOutEntry()) {
+            if (checkMarker && MarkerRulesOutEntry()) {
                 m_state = State::DropQuoted;
-            } else if (p != end && *p == '"') {
-                emitItem(onItem);
+            } else if (p != end && *p == QuoteMark) {
+                EmitItem(onItem);
                 m_state = State::Drop;
                 ++p;
             }
@@ -172,7 +163,7 @@ void LogItemParser::parse(const char *p, const char *const end, const Callback &
             }
             break;
         case State::Drop:
-            p = skipItems(p, end, delimiters);
+            p = SkipItems(p, end, delimiters);
             break;
         }
     }
@@ -181,13 +172,13 @@ void LogItemParser::parse(const char *p, const char *const end, const Callback &
 // In Drop: skips to the end of the item, and in EntriesOnly mode also over
 // every following item that cannot be an entry, without looking at its bytes
 // one by one.
-const char *LogItemParser::skipItems(const char *p, const char *const end,
+const char *LogItemParser::SkipItems(const char *p, const char *const end,
                                      DelimiterFinder &delimiters)
 {
     for (;;) {
         if (m_items == Items::EntriesOnly)
-            p = delimiters.skipNonEntries(p);
-        const char *const delimiter = delimiters.next(p);
+            p = delimiters.SkipNonEntries(p);
+        const char *const delimiter = delimiters.Next(p);
         if (delimiter == end)
             return end;
         const char *next = delimiter + 1;
@@ -202,14 +193,14 @@ const char *LogItemParser::skipItems(const char *p, const char *const end,
                 continue;
             }
         }
-        endItemAt(*delimiter);
+        EndItemAt(*delimiter);
         if (next != delimiter + 1)
             m_swallowLf = false; // the LF of this CR LF is taken already
         return next;
     }
 }
 
-void LogItemParser::append(const char *begin, const char *end)
+void LogItemParser::Append(const char *begin, const char *end)
 {
     const qint64 count = end - begin;
     if (count == 0)
@@ -233,14 +224,14 @@ void LogItemParser::append(const char *begin, const char *end)
     m_length += count;
 }
 
-bool LogItemParser::markerRulesOutEntry() const
+bool LogItemParser::MarkerRulesOutEntry() const
 {
     if (m_length >= 1 && (m_bytes[0] < '1' || m_bytes[0] > '3'))
         return true;
     return m_length >= 2 && m_bytes[1] != ' ';
 }
 
-void LogItemParser::emitItem(const Callback &onItem)
+void LogItemParser::EmitItem(const Callback &onItem)
 {
     const qint64 length = m_quoted ? m_length : m_keptLength;
     const bool cut = length > LogItemByteCap;
@@ -251,7 +242,7 @@ void LogItemParser::emitItem(const Callback &onItem)
 }
 
 // The item ended at `delimiter` (already handed over or dropped).
-void LogItemParser::endItemAt(char delimiter)
+void LogItemParser::EndItemAt(char delimiter)
 {
     m_state = State::ItemStart;
     m_itemOpen = delimiter == ',';
@@ -279,24 +270,24 @@ public:
     // Reading side: waits for a buffer to read into, then hands it over with
     // the bytes read, or ends the stream (after its last chunk, or
     // abandoning the rest).
-    char *emptyBuffer()
+    char *EmptyBuffer()
     {
         m_free.acquire();
         m_holding = true;
         return m_buffers[m_fillIndex].data();
     }
-    void fill(qint64 count) { put(count); }
-    void end(bool complete)
+    void Fill(qint64 count) { Put(count); }
+    void End(bool complete)
     {
         if (!m_holding)
             m_free.acquire();
-        put(complete ? EndOfStream : Abandoned);
+        Put(complete ? EndOfStream : Abandoned);
     }
 
     // Scanning side: the next chunk, or an empty one at the end of the
     // stream; `complete` tells whether the stream was read to its end. Each
     // chunk is given back once scanned.
-    QByteArrayView take(bool &complete)
+    QByteArrayView Take(bool &complete)
     {
         m_filled.acquire();
         const int index = m_takeIndex;
@@ -305,7 +296,7 @@ public:
         complete = count == EndOfStream;
         return count > 0 ? QByteArrayView(m_buffers[index].constData(), count) : QByteArrayView();
     }
-    void giveBack() { m_free.release(); }
+    void GiveBack() { m_free.release(); }
 
 private:
     // Three, so that the reading can run two chunks ahead and neither side
@@ -314,7 +305,7 @@ private:
     static constexpr qint64 EndOfStream = 0;
     static constexpr qint64 Abandoned = -1;
 
-    void put(qint64 count)
+    void Put(qint64 count)
     {
         m_counts[m_fillIndex] = count;
         m_fillIndex = (m_fillIndex + 1) % Buffers;
@@ -331,49 +322,50 @@ private:
     QSemaphore m_filled{0};
 };
 
-// The scanning side: only entries are kept, up to LogEntryCapacity.
-void ScanChunks(ChunkQueue &queue, QStringList &entries, qint64 &entryCount)
+// The scanning side: only entries are kept, up to `keep` of them.
+void ScanChunks(ChunkQueue &queue, qsizetype keep, QStringList &entries, qint64 &entryCount)
 {
     // Stateless: every entry is decoded by itself, and bytes cut off at its
     // end become replacement characters instead of waiting for more.
     QStringDecoder decoder(QStringDecoder::System, QStringConverter::Flag::Stateless);
     const LogItemParser::Callback onEntry = [&](QByteArrayView entry, bool) {
         ++entryCount;
-        if (entries.size() < LogEntryCapacity)
+        if (entries.size() < keep)
             entries.append(QString(decoder.decode(entry)));
     };
     LogItemParser parser(LogItemParser::Items::EntriesOnly);
     bool complete = false;
-    for (QByteArrayView chunk; !(chunk = queue.take(complete)).isEmpty(); queue.giveBack())
-        parser.feed(chunk, onEntry);
+    for (QByteArrayView chunk; !(chunk = queue.Take(complete)).isEmpty(); queue.GiveBack())
+        parser.Feed(chunk, onEntry);
     if (complete)
-        parser.finish(onEntry);
+        parser.Finish(onEntry);
 }
 
 } // namespace
 
-LogReadResult ReadLogEntries(QIODevice &device, const std::function<bool(qint64)> &progress)
+LogReadResult ReadLogEntries(QIODevice &device, qsizetype keep,
+                             const std::function<bool(qint64)> &progress)
 {
     LogReadResult result;
     ChunkQueue queue;
     // The device is read on this thread only; the scan runs on its own, and
     // is the only one to touch the entries until it has ended.
-    std::thread scanner(ScanChunks, std::ref(queue), std::ref(result.entries),
+    std::thread scanner(ScanChunks, std::ref(queue), keep, std::ref(result.entries),
                         std::ref(result.entryCount));
     qint64 total = 0;
     for (;;) {
-        const qint64 count = device.read(queue.emptyBuffer(), ChunkBytes);
+        const qint64 count = device.read(queue.EmptyBuffer(), ChunkBytes);
         if (count <= 0) {
             if (count < 0)
                 result.errorString = device.errorString();
-            queue.end(count == 0);
+            queue.End(count == 0);
             break;
         }
-        queue.fill(count);
+        queue.Fill(count);
         total += count;
         if (progress && !progress(total)) {
             result.cancelled = true;
-            queue.end(false);
+            queue.End(false);
             break;
         }
     }

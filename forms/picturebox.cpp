@@ -1,6 +1,6 @@
-#include "diagram/picturebox.h"
+#include "forms/picturebox.h"
 
-#include "app/formbuilder.h"
+#include "forms/formbuilder.h"
 
 #include <QGuiApplication>
 #include <QPaintEvent>

@@ -1,4 +1,4 @@
-#include "logplayback/logreader.h"
+#include "logfile/logreader.h"
 
 #include <QBuffer>
 #include <QTest>
@@ -11,6 +11,9 @@ using namespace Qt::StringLiterals;
 using namespace veltrasat;
 
 namespace {
+
+// As many entries as the window keeps.
+constexpr int Keep = 1000;
 
 using Item = std::pair<QByteArray, bool>; // bytes, cut
 using Items = QList<Item>;
@@ -25,8 +28,8 @@ Items Parse(const QByteArray &input, qsizetype chunkSize, LogItemParser::Items w
     LogItemParser parser(which);
     const qsizetype step = chunkSize > 0 ? chunkSize : std::max<qsizetype>(input.size(), 1);
     for (qsizetype at = 0; at < input.size(); at += step)
-        parser.feed(QByteArrayView(input).sliced(at, std::min(step, input.size() - at)), collect);
-    parser.finish(collect);
+        parser.Feed(QByteArrayView(input).sliced(at, std::min(step, input.size() - at)), collect);
+    parser.Finish(collect);
     return items;
 }
 
@@ -279,7 +282,7 @@ void TestLogReader::entries()
     QFETCH(QStringList, entries);
     QBuffer device(&log);
     QVERIFY(device.open(QIODevice::ReadOnly));
-    const LogReadResult result = ReadLogEntries(device);
+    const LogReadResult result = ReadLogEntries(device, Keep);
     QCOMPARE(result.entries, entries);
     QCOMPARE(result.entryCount, qint64(entries.size()));
     QVERIFY(!result.cancelled);
@@ -336,9 +339,9 @@ void TestLogReader::capacity_data()
 {
     QTest::addColumn<int>("count");
     QTest::newRow("one") << 1;
-    QTest::newRow("exactly the capacity") << LogEntryCapacity;
-    QTest::newRow("one more") << LogEntryCapacity + 1;
-    QTest::newRow("many more") << 5 * LogEntryCapacity;
+    QTest::newRow("exactly the capacity") << Keep;
+    QTest::newRow("one more") << Keep + 1;
+    QTest::newRow("many more") << 5 * Keep;
 }
 
 void TestLogReader::capacity()
@@ -347,9 +350,9 @@ void TestLogReader::capacity()
     QByteArray log = Entries(count);
     QBuffer device(&log);
     QVERIFY(device.open(QIODevice::ReadOnly));
-    const LogReadResult result = ReadLogEntries(device);
+    const LogReadResult result = ReadLogEntries(device, Keep);
     QCOMPARE(result.entryCount, qint64(count));
-    const int kept = std::min(count, LogEntryCapacity);
+    const int kept = std::min(count, Keep);
     QCOMPARE(result.entries.size(), kept);
     QCOMPARE(result.entries.first(), u"1 1"_s);
     QCOMPARE(result.entries.last(), u"1 "_s + QString::number(kept));
@@ -362,7 +365,7 @@ void TestLogReader::blanksAfterEntryAcrossChunks()
                      QByteArray(1'000'000, '1') + "\r\n1 7 7";
     QBuffer device(&log);
     QVERIFY(device.open(QIODevice::ReadOnly));
-    const LogReadResult result = ReadLogEntries(device);
+    const LogReadResult result = ReadLogEntries(device, Keep);
     QCOMPARE(result.entryCount, qint64(4));
     QCOMPARE(result.entries.size(), 4);
     QCOMPARE(result.entries[0], u"1 2 41"_s);
@@ -376,7 +379,7 @@ void TestLogReader::readError()
 {
     FailingDevice device("1 2 41\r\n2 123 456\r\n3 1"_ba);
     QVERIFY(device.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
-    const LogReadResult result = ReadLogEntries(device);
+    const LogReadResult result = ReadLogEntries(device, Keep);
     QCOMPARE(result.errorString, u"The medium was removed"_s);
     QVERIFY(!result.cancelled);
     // What came before the error, but not the item the error cut short.
@@ -389,7 +392,7 @@ void TestLogReader::progressAndCancel()
     QBuffer device(&log);
     QVERIFY(device.open(QIODevice::ReadOnly));
     QList<qint64> reported;
-    LogReadResult result = ReadLogEntries(device, [&reported](qint64 bytes) {
+    LogReadResult result = ReadLogEntries(device, Keep, [&reported](qint64 bytes) {
         reported.append(bytes);
         return true;
     });
@@ -401,7 +404,7 @@ void TestLogReader::progressAndCancel()
 
     device.seek(0);
     reported.clear();
-    result = ReadLogEntries(device, [&reported](qint64 bytes) {
+    result = ReadLogEntries(device, Keep, [&reported](qint64 bytes) {
         reported.append(bytes);
         return reported.size() < 2;
     });

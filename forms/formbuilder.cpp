@@ -1,6 +1,6 @@
-#include "app/formbuilder.h"
+#include "forms/formbuilder.h"
 
-#include "diagram/picturebox.h"
+#include "forms/picturebox.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -142,6 +142,11 @@ QFont FormFont(FontRole role)
         return MessageFont();
     }
     return SansFont(8.25);
+}
+
+QIcon ProgramIcon()
+{
+    return QIcon(QString::fromUtf16(IconAsset));
 }
 
 void BuildControls(QWidget *client, std::span<const ControlRow> rows)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "logplayback/logentries.h"
+#include "logfile/logitemrules.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -39,19 +39,8 @@ namespace veltrasat {
 // - An item is kept up to LogItemByteCap bytes. A longer entry still counts;
 //   it is stored as its first LogItemByteCap bytes, which no message part
 //   accepts, so it can never be written into a box.
-// - At most LogEntryCapacity entries are kept, the first ones in file order;
-//   all entries are counted.
-
-// As many as the store of loaded entries holds.
-inline constexpr int LogEntryCapacity = LogEntryStore::Capacity;
-inline constexpr int LogItemByteCap = 256;
-
-// Whether an item (as read, quotation marks removed) is an entry of a
-// message part: "1 ", "2 " or "3 " at its start.
-constexpr bool IsLogEntry(QByteArrayView item) noexcept
-{
-    return item.size() >= 2 && item[0] >= '1' && item[0] <= '3' && item[1] == ' ';
-}
+// - The first entries in file order are kept, as many as the caller asks
+//   for; all entries are counted.
 
 // Cuts a byte stream into items, chunk by chunk. The items do not depend on
 // where the chunks are cut. Memory use is fixed: an item is kept only up to
@@ -70,10 +59,10 @@ public:
 
     explicit LogItemParser(Items items = Items::All) : m_items(items) {}
 
-    void feed(QByteArrayView chunk, const Callback &onItem);
+    void Feed(QByteArrayView chunk, const Callback &onItem);
     // Ends the stream: hands over the item the end of the file cuts short, if
     // any, and makes the parser ready for a new stream.
-    void finish(const Callback &onItem);
+    void Finish(const Callback &onItem);
 
 private:
     enum class State {
@@ -86,13 +75,13 @@ private:
 
     class DelimiterFinder;
 
-    void parse(const char *p, const char *end, const Callback &onItem);
-    const char *skipItems(const char *p, const char *end, DelimiterFinder &delimiters);
-    void append(const char *begin, const char *end);
-    bool markerRulesOutEntry() const;
-    void emitItem(const Callback &onItem);
-    void endItemAt(char delimiter);
-    void reset();
+    void Parse(const char *p, const char *end, const Callback &onItem);
+    const char *SkipItems(const char *p, const char *end, DelimiterFinder &delimiters);
+    void Append(const char *begin, const char *end);
+    bool MarkerRulesOutEntry() const;
+    void EmitItem(const Callback &onItem);
+    void EndItemAt(char delimiter);
+    void Reset();
 
     Items m_items;
     State m_state = State::ItemStart;
@@ -108,18 +97,18 @@ private:
 
 struct LogReadResult
 {
-    QStringList entries;   // the first LogEntryCapacity entries, in file order, as read
+    QStringList entries;   // the first entries, as many as asked for, in file order, as read
     qint64 entryCount = 0; // every entry the file holds (or held up to a cancel or an error)
     bool cancelled = false;
     QString errorString; // empty when the whole file was read
 };
 
 // Reads `device` from its current position to its end in chunks, never
-// whole. The device is read on the calling thread, while a worker thread
-// scans the chunk read before. `progress`, when set, is called on the calling
-// thread after every chunk with the bytes read so far; returning false
-// cancels the read. On a cancel or a read error the result holds what was
-// read until then.
-LogReadResult ReadLogEntries(QIODevice &device, const std::function<bool(qint64)> &progress = {});
+// whole, keeping its first `keep` entries. The device is read on the calling thread, while a worker
+// thread scans the chunk read before. `progress`, when set, is called on the calling thread after
+// every chunk with the bytes read so far; returning false cancels the read. On a cancel or a read
+// error the result holds what was read until then.
+LogReadResult ReadLogEntries(QIODevice &device, qsizetype keep,
+                             const std::function<bool(qint64)> &progress = {});
 
 } // namespace veltrasat

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QRect>
 #include <QString>
 
@@ -134,6 +135,14 @@ constexpr ControlRow DisplayRow(const char *name, const char *parent, int left, 
             .text = text,
             .align = align};
 }
+
+// The program's pictures, drawn for it and built into it.
+inline constexpr char16_t IconAsset[] = u":/assets/veltrasat.png";
+inline constexpr char16_t LogoAsset[] = u":/assets/image1.gif";
+inline constexpr char16_t InfoPictureAsset[] = u":/assets/info.gif";
+
+// The icon of every window of the program.
+QIcon ProgramIcon();
 
 // Creates the controls of `rows` under `client`, in table order; a row's
 // parent must come before it.

@@ -9,7 +9,7 @@
 // VELTRASAT_LOGREADER_SCALAR picks the memchr finder everywhere, so that it
 // can be tested too.
 
-#include "logreader.h"
+#include "logfile/logitemrules.h"
 
 #include <algorithm>
 #include <bit>
@@ -31,10 +31,7 @@
 
 namespace veltrasat::detail {
 
-constexpr bool IsDelimiter(char c) noexcept
-{
-    return c == ',' || c == '\n' || c == '\r';
-}
+using veltrasat::IsDelimiter;
 
 inline const char *FindByte(const char *p, const char *end, char c) noexcept
 {
@@ -42,7 +39,7 @@ inline const char *FindByte(const char *p, const char *end, char c) noexcept
     return hit ? static_cast<const char *>(hit) : end;
 }
 
-// Both finders: next(p) gives the first comma, LF or CR in [p, end) of one
+// Both finders: Next(p) gives the first comma, LF or CR in [p, end) of one
 // chunk, or end. Successive calls never pass a smaller p.
 
 // Each of the three is looked for with memchr, and where it was found is kept
@@ -52,23 +49,23 @@ class ScalarDelimiterFinder
 {
 public:
     ScalarDelimiterFinder(const char *begin, const char *end)
-        : m_end(end), m_comma(FindByte(begin, end, ',')), m_lf(FindByte(begin, end, '\n')),
-          m_cr(FindByte(begin, end, '\r'))
+        : m_end(end), m_comma(FindByte(begin, end, ItemSeparator)),
+          m_lf(FindByte(begin, end, LineFeed)), m_cr(FindByte(begin, end, CarriageReturn))
     {}
 
-    const char *next(const char *p) noexcept
+    const char *Next(const char *p) noexcept
     {
         if (m_comma < p)
-            m_comma = FindByte(p, m_end, ',');
+            m_comma = FindByte(p, m_end, ItemSeparator);
         if (m_lf < p)
-            m_lf = FindByte(p, m_end, '\n');
+            m_lf = FindByte(p, m_end, LineFeed);
         if (m_cr < p)
-            m_cr = FindByte(p, m_end, '\r');
+            m_cr = FindByte(p, m_end, CarriageReturn);
         return std::min({m_comma, m_lf, m_cr});
     }
 
     // See BlockDelimiterFinder; here every item is checked by the caller.
-    const char *skipNonEntries(const char *p) const noexcept { return p; }
+    const char *SkipNonEntries(const char *p) const noexcept { return p; }
 
 private:
     const char *m_end;
@@ -150,7 +147,8 @@ template <typename Match> inline std::uint64_t MatchBits(const char *block, Matc
 inline std::uint64_t DelimiterBits(const char *block) noexcept
 {
     return MatchBits(block, [](Bytes16 b) {
-        return Or(Or(Equal(b, Splat(',')), Equal(b, Splat('\n'))), Equal(b, Splat('\r')));
+        return Or(Or(Equal(b, Splat(ItemSeparator)), Equal(b, Splat(LineFeed))),
+                  Equal(b, Splat(CarriageReturn)));
     });
 }
 
@@ -177,13 +175,13 @@ struct ItemStartBits
 // Classifies 16 bytes at a time, with SSE2 or NEON.
 struct Vector16Blocks
 {
-    static std::uint64_t delimiters(const char *block) noexcept { return DelimiterBits(block); }
-    static ItemStartBits others(const char *block) noexcept
+    static std::uint64_t Delimiters(const char *block) noexcept { return DelimiterBits(block); }
+    static ItemStartBits Others(const char *block) noexcept
     {
         return {
             MatchBits(block,
                       [](Bytes16 b) { return Or(Equal(b, Splat(' ')), Equal(b, Splat('\t'))); }),
-            MatchBits(block, [](Bytes16 b) { return Equal(b, Splat('"')); }),
+            MatchBits(block, [](Bytes16 b) { return Equal(b, Splat(QuoteMark)); }),
             // A byte OR 3 is '3' only for '0' to '3'.
             MatchBits(block, [](Bytes16 b) { return Equal(Or(b, Splat(3)), Splat('3')); }),
         };
@@ -197,44 +195,44 @@ struct Vector16Blocks
 // look up 0.
 struct Avx2Blocks
 {
-    [[gnu::target("avx2")]] static __m256i load(const char *p) noexcept
+    [[gnu::target("avx2")]] static __m256i Load(const char *p) noexcept
     {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
     }
-    [[gnu::target("avx2")]] static __m256i inSet(__m256i table, __m256i bytes) noexcept
+    [[gnu::target("avx2")]] static __m256i InSet(__m256i table, __m256i bytes) noexcept
     {
         return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, bytes), bytes);
     }
-    [[gnu::target("avx2")]] static std::uint64_t bits(__m256i low, __m256i high) noexcept
+    [[gnu::target("avx2")]] static std::uint64_t Bits(__m256i low, __m256i high) noexcept
     {
         return std::uint64_t(std::uint32_t(_mm256_movemask_epi8(low))) |
                std::uint64_t(std::uint32_t(_mm256_movemask_epi8(high))) << 32;
     }
-    [[gnu::target("avx2")]] static std::uint64_t delimiters(const char *block) noexcept
+    [[gnu::target("avx2")]] static std::uint64_t Delimiters(const char *block) noexcept
     {
         constexpr char No = char(0x80);
         // LF 0x0A, ',' 0x2C, CR 0x0D
         const __m256i table =
             _mm256_setr_epi8(No, No, No, No, No, No, No, No, No, No, '\n', No, ',', '\r', No, No,
                              No, No, No, No, No, No, No, No, No, No, '\n', No, ',', '\r', No, No);
-        return bits(inSet(table, load(block)), inSet(table, load(block + 32)));
+        return Bits(InSet(table, Load(block)), InSet(table, Load(block + 32)));
     }
-    [[gnu::target("avx2")]] static ItemStartBits others(const char *block) noexcept
+    [[gnu::target("avx2")]] static ItemStartBits Others(const char *block) noexcept
     {
         constexpr char No = char(0x80);
         // ' ' 0x20, tab 0x09
         const __m256i blanks =
             _mm256_setr_epi8(' ', No, No, No, No, No, No, No, No, '\t', No, No, No, No, No, No, ' ',
                              No, No, No, No, No, No, No, No, '\t', No, No, No, No, No, No);
-        const __m256i quote = _mm256_set1_epi8('"');
+        const __m256i quote = _mm256_set1_epi8(QuoteMark);
         const __m256i three = _mm256_set1_epi8(3);
         const __m256i digit3 = _mm256_set1_epi8('3');
-        const __m256i low = load(block);
-        const __m256i high = load(block + 32);
+        const __m256i low = Load(block);
+        const __m256i high = Load(block + 32);
         return {
-            bits(inSet(blanks, low), inSet(blanks, high)),
-            bits(_mm256_cmpeq_epi8(low, quote), _mm256_cmpeq_epi8(high, quote)),
-            bits(_mm256_cmpeq_epi8(_mm256_or_si256(low, three), digit3),
+            Bits(InSet(blanks, low), InSet(blanks, high)),
+            Bits(_mm256_cmpeq_epi8(low, quote), _mm256_cmpeq_epi8(high, quote)),
+            Bits(_mm256_cmpeq_epi8(_mm256_or_si256(low, three), digit3),
                  _mm256_cmpeq_epi8(_mm256_or_si256(high, three), digit3)),
         };
     }
@@ -257,10 +255,10 @@ inline const char *SkipNonEntryBlocks(const char *p, const char *const end) noex
     char tail[64];
     for (const char *block = p; block < end; block += 64) {
         const char *bytes = Readable(block, end, tail);
-        std::uint64_t delimiters = Blocks::delimiters(bytes);
+        std::uint64_t delimiters = Blocks::Delimiters(bytes);
         if (delimiters == 0 && carry == 0)
             continue; // no item starts here: most of a long line
-        const auto [blanks, quotes, digits] = Blocks::others(bytes);
+        const auto [blanks, quotes, digits] = Blocks::Others(bytes);
         // Where items begin after their blanks: a bit right after each
         // delimiter, carried by the addition to the end of the run of
         // blanks behind it, and over into the next block.
@@ -281,9 +279,9 @@ inline const char *SkipNonEntryBlocks(const char *p, const char *const end) noex
             if (!(quotes >> at & 1) || end - quote < 3 || IsLogEntry(QByteArrayView(quote + 1, 2)))
                 return last;
             const std::uint64_t laterQuotes = quotes & (~std::uint64_t(1) << at);
-            const char *const close = laterQuotes != 0
-                                          ? block + std::countr_zero(laterQuotes)
-                                          : FindByte(end - block > 64 ? block + 64 : end, end, '"');
+            const char *const close =
+                laterQuotes != 0 ? block + std::countr_zero(laterQuotes)
+                                 : FindByte(end - block > 64 ? block + 64 : end, end, QuoteMark);
             if (close == end)
                 return last;
             const auto closeAt = close - block;
@@ -338,15 +336,15 @@ class BlockDelimiterFinder
 {
 public:
     BlockDelimiterFinder(const char *begin, const char *end)
-        : m_block(begin), m_end(end), m_bits(delimitersAt(begin))
+        : m_block(begin), m_end(end), m_bits(DelimitersAt(begin))
     {}
 
-    const char *next(const char *p) noexcept
+    const char *Next(const char *p) noexcept
     {
         const auto offset = static_cast<std::size_t>(p - m_block);
         if (offset >= 64) { // past this block: start a new one at p
             m_block = p;
-            m_bits = delimitersAt(p);
+            m_bits = DelimitersAt(p);
         } else {
             m_bits &= ~std::uint64_t(0) << offset; // forget the delimiters before p
         }
@@ -354,24 +352,24 @@ public:
             if (m_end - m_block <= 64)
                 return m_end;
             m_block += 64;
-            m_bits = delimitersAt(m_block);
+            m_bits = DelimitersAt(m_block);
         }
         return m_block + std::countr_zero(m_bits);
     }
 
     // See SkipNonEntryBlocks.
-    const char *skipNonEntries(const char *p) noexcept
+    const char *SkipNonEntries(const char *p) noexcept
     {
         const char *const last = SkipNonEntryBlocksFastest(p, m_end);
         if (last != p) {
             m_block = last;
-            m_bits = delimitersAt(last);
+            m_bits = DelimitersAt(last);
         }
         return last;
     }
 
 private:
-    std::uint64_t delimitersAt(const char *block) const noexcept
+    std::uint64_t DelimitersAt(const char *block) const noexcept
     {
         char tail[64];
         return DelimiterBits(Readable(block, m_end, tail));
