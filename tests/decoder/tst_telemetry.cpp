@@ -183,6 +183,9 @@ void TestTelemetry::batteryPart_data()
     QTest::newRow("201 and 1") << u"2 311 001"_s << c << Boxes{{11, u"3.93"_s}, {12, u"0.02"_s}};
     QTest::newRow("rounds to the hundredth")
         << u"2 100 200"_s << c << Boxes{{11, u"1.25"_s}, {12, u"2.50"_s}};
+    // 118 / 4095 * 80 is 2.3053, where a divisor of 4096 would give 2.30.
+    QTest::newRow("full scale is 4095")
+        << u"2 166 040"_s << c << Boxes{{11, u"2.31"_s}, {12, u"0.63"_s}};
     QTest::newRow("no octal bytes")
         << u"2 400 8xx"_s << c << Boxes{{11, u"0.00"_s}, {12, u"0.00"_s}};
     QTest::newRow("field 2 missing") << u"2 377"_s << c << Boxes{{11, u"4.98"_s}};
