@@ -9,7 +9,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QString::fromUtf16(veltrasat::ProductName));
     QApplication::setApplicationVersion(QString::fromUtf16(veltrasat::ProgramVersion));
     // Lets the desktop match the windows to the installed entry and its icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("veltrasat"));
+    QGuiApplication::setDesktopFileName(QString::fromUtf16(veltrasat::ApplicationId));
 
     veltrasat::MainWindow window;
     window.CentreOnScreen();

@@ -6,6 +6,9 @@
   image1.gif     banner of the main window, 100 x 35, 256-colour palette
   info.gif       picture of the Info window, 400 x 488, GIF89a, 256-colour
                  global palette, one transparent colour, a single frame
+  hicolor/       the same icon for Linux desktops, named by the application
+                 id: RGBA PNGs at the theme's sizes (NxN/apps/ID.png) and a
+                 vector drawing (scalable/apps/ID.svg)
 
 Python 3 standard library only. Everything is computed, nothing is random,
 so every run writes the same bytes: run it again after changing a drawing
@@ -21,6 +24,9 @@ import sys
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+
+APP_ID = 'com.example.Veltrasat'
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
 PANEL = (224.0, 224.0, 224.0)  # back colour of the windows the pictures sit on
 AMBER = (255.0, 196.0, 64.0)  # the beacon signal
@@ -118,15 +124,17 @@ def fbm(x, y, z, seed, octaves=4):
 class Canvas:
     """RGBA drawing surface, supersampled `ss` times in each direction.
 
-    Coordinates are in output pixels (floats, y downwards). Colours are
-    (r, g, b) in 0..255 with an alpha in 0..1. A paint is either a colour or
-    a function (x, y) -> (r, g, b) or (r, g, b, a).
+    Coordinates are in drawing units (floats, y downwards), `scale` output
+    pixels each. Colours are (r, g, b) in 0..255 with an alpha in 0..1. A
+    paint is either a colour or a function (x, y) -> (r, g, b) or (r, g, b, a).
     """
 
     CLEAR = (0.0, 0.0, 0.0, 0.0)
 
-    def __init__(self, width, height, ss):
+    def __init__(self, width, height, ss, scale=1.0):
         self.width, self.height, self.ss = width, height, ss
+        self.scale = scale
+        self.k = ss * scale  # samples per drawing unit
         self.sw, self.sh = width * ss, height * ss
         self.px = [Canvas.CLEAR] * (self.sw * self.sh)
 
@@ -142,7 +150,7 @@ class Canvas:
         if not callable(paint) and alpha >= 1.0:
             px[base + a:base + b] = [(paint[0], paint[1], paint[2], 1.0)] * (b - a)
             return
-        inv = 1.0 / self.ss
+        inv = 1.0 / self.k
         y = (j + 0.5) * inv
         for i in range(a, b):
             if callable(paint):
@@ -171,14 +179,14 @@ class Canvas:
     def rows(self, paint_of_y):
         """Fills the whole surface row by row with a colour depending on y."""
         for j in range(self.sh):
-            c = paint_of_y((j + 0.5) / self.ss)
+            c = paint_of_y((j + 0.5) / self.k)
             self._span(j, 0, self.sw, c, 1.0)
 
     def polygon(self, contours, paint, alpha=1.0):
         """Even-odd fill of one or more closed contours."""
         if contours and isinstance(contours[0][0], (int, float)):
             contours = [contours]
-        ss = self.ss
+        ss = self.k
         edges = []
         for c in contours:
             n = len(c)
@@ -204,7 +212,7 @@ class Canvas:
                 self._span(j, math.ceil(xs[k] - 0.5), math.ceil(xs[k + 1] - 0.5), paint, alpha)
 
     def ellipse(self, cx, cy, rx, ry, paint, alpha=1.0):
-        ss = self.ss
+        ss = self.k
         j0 = max(0, math.ceil((cy - ry) * ss - 0.5))
         j1 = min(self.sh, math.ceil((cy + ry) * ss - 0.5))
         for j in range(j0, j1):
@@ -220,7 +228,7 @@ class Canvas:
         r = width / 2.0
         ang = math.atan2(y1 - y0, x1 - x0)
         pts = []
-        steps = max(6, int(r * 6))
+        steps = max(6, int(r * self.scale * 6))
         for k in range(steps + 1):
             a = ang - math.pi / 2 + math.pi * k / steps
             pts.append((x1 + r * math.cos(a), y1 + r * math.sin(a)))
@@ -233,7 +241,7 @@ class Canvas:
         """A stroke along a circle from angle a0 to a1 (radians, y downwards),
         with round caps."""
         r = width / 2.0
-        steps = max(8, int(abs(a1 - a0) * radius / 1.5))
+        steps = max(8, int(abs(a1 - a0) * radius * self.scale / 1.5))
         pts = []
         for k in range(steps + 1):
             a = a0 + (a1 - a0) * k / steps
@@ -254,7 +262,7 @@ class Canvas:
 
     def mask(self, inside):
         """Clears every sample whose centre is not inside(x, y)."""
-        ss = self.ss
+        ss = self.k
         for j in range(self.sh):
             y = (j + 0.5) / ss
             base = j * self.sw
@@ -406,11 +414,18 @@ def draw_panel(cv, view, origin, u, v, normal, cols, rows, frame, margin, gap, o
     extent = max(1e-6, (max(xs) - x0) + (max(ys) - y0) * 0.7)
     sheen = 0.25 + 0.75 * lam
 
-    def cell_paint(x, y):
-        t = ((x - x0) + (y - y0) * 0.7) / extent
+    def cell_colour(t):
         glow = math.exp(-((t - 0.38) / 0.16) ** 2) * sheen
         base = mix(CELL_DARK, CELL_LIGHT, 0.25 + 0.35 * t * lam)
         return mix(base, (190.0, 215.0, 255.0), 0.75 * glow)
+
+    def cell_paint(x, y):
+        return cell_colour(((x - x0) + (y - y0) * 0.7) / extent)
+
+    # the same sheen for the vector drawing: t runs from (x0, y0) along (1, 0.7)
+    step = extent / (1.0 + 0.7 * 0.7)
+    cell_paint.gradient = lambda: LinearGradient(
+        x0, y0, x0 + step, y0 + 0.7 * step, [(i / 24, cell_colour(i / 24)) for i in range(25)])
 
     cw = (1.0 - 2 * margin - (cols - 1) * gap) / cols
     ch = (1.0 - 2 * margin - (rows - 1) * gap) / rows
@@ -645,16 +660,19 @@ def draw_banner():
     return cv.resolve()
 
 
-def draw_icon():
-    w = h = 101
-    cv = Canvas(w, h, 4)
-    c = w / 2.0
+ICON_UNITS = 101  # the icon is drawn on 101 x 101 units, one pixel each at 101 px
+
+
+def draw_icon(cv):
+    c = ICON_UNITS / 2.0
     cv.ellipse(c, c, 50.0, 50.0, (28.0, 48.0, 110.0))
+    inner, outer = (36.0, 70.0, 150.0), (6.0, 10.0, 40.0)
 
     def disc(x, y):
         d = math.hypot(x - c + 12, y - c + 14) / 66.0
-        return mix((36.0, 70.0, 150.0), (6.0, 10.0, 40.0), clamp(d))
+        return mix(inner, outer, clamp(d))
 
+    disc.gradient = lambda: RadialGradient(c - 12, c - 14, 66.0, [(0.0, inner), (1.0, outer)])
     cv.ellipse(c, c, 47.5, 47.5, disc)
     draw_stars(cv, 101, 18, (10, 8, 92, 60),
                avoid=lambda x, y: math.hypot(x - c, y - c) > 44)
@@ -663,7 +681,101 @@ def draw_icon():
     cv.arc(tip[0], tip[1], 6.0, 2.4, math.radians(85), math.radians(150), AMBER, 0.95)
     cv.arc(tip[0], tip[1], 12.0, 2.4, math.radians(80), math.radians(155), AMBER, 0.7)
     draw_morse_line(cv, 48.0, 82.0, 2.2, 3.2, 'C', AMBER)
+
+
+def render_icon(size):
+    """The icon at `size` pixels; small sizes get more samples per pixel."""
+    cv = Canvas(size, size, 8 if size < 64 else 4, size / ICON_UNITS)
+    draw_icon(cv)
     return cv.resolve()
+
+
+# ----------------------------------------------------------------- vector
+
+def svg_number(v):
+    text = '%.3f' % v
+    text = text.rstrip('0').rstrip('.')
+    return '0' if text in ('-0', '') else text
+
+
+def svg_colour(c):
+    return '#%02x%02x%02x' % tuple(to_bytes(v) for v in c[:3])
+
+
+class LinearGradient:
+    def __init__(self, x1, y1, x2, y2, stops):
+        self.ends, self.stops = (x1, y1, x2, y2), stops
+
+    def svg(self, name):
+        x1, y1, x2, y2 = (svg_number(v) for v in self.ends)
+        head = ('<linearGradient id="%s" gradientUnits="userSpaceOnUse" x1="%s" y1="%s" '
+                'x2="%s" y2="%s">' % (name, x1, y1, x2, y2))
+        return head + svg_stops(self.stops) + '</linearGradient>'
+
+
+class RadialGradient:
+    def __init__(self, cx, cy, r, stops):
+        self.circle, self.stops = (cx, cy, r), stops
+
+    def svg(self, name):
+        cx, cy, r = (svg_number(v) for v in self.circle)
+        head = ('<radialGradient id="%s" gradientUnits="userSpaceOnUse" cx="%s" cy="%s" '
+                'r="%s">' % (name, cx, cy, r))
+        return head + svg_stops(self.stops) + '</radialGradient>'
+
+
+def svg_stops(stops):
+    return ''.join('<stop offset="%s" stop-color="%s"/>' % (svg_number(t), svg_colour(c))
+                   for t, c in stops)
+
+
+class SvgCanvas(Canvas):
+    """Records the same shapes as SVG elements instead of filling samples.
+    Function paints must carry a `gradient` that describes them."""
+
+    def __init__(self, width, height):
+        # strokes and caps get as many segments as on a 256 px raster
+        super().__init__(0, 0, 1, 256 / width)
+        self.view = (width, height)
+        self.defs = []
+        self.body = []
+
+    def _fill(self, paint, alpha):
+        if callable(paint):
+            name = 'g%d' % len(self.defs)
+            self.defs.append(paint.gradient().svg(name))
+            fill = 'url(#%s)' % name
+        else:
+            fill = svg_colour(paint)
+        if alpha < 1.0:
+            return 'fill="%s" fill-opacity="%s"' % (fill, svg_number(alpha))
+        return 'fill="%s"' % fill
+
+    def polygon(self, contours, paint, alpha=1.0):
+        if contours and isinstance(contours[0][0], (int, float)):
+            contours = [contours]
+        d = ''.join('M' + ' '.join('%s,%s' % (svg_number(x), svg_number(y)) for x, y in c) + 'Z'
+                    for c in contours)
+        self.body.append('<path fill-rule="evenodd" %s d="%s"/>' % (self._fill(paint, alpha), d))
+
+    def ellipse(self, cx, cy, rx, ry, paint, alpha=1.0):
+        self.body.append('<ellipse %s cx="%s" cy="%s" rx="%s" ry="%s"/>'
+                         % (self._fill(paint, alpha), svg_number(cx), svg_number(cy),
+                            svg_number(rx), svg_number(ry)))
+
+    def rows(self, paint_of_y):
+        raise NotImplementedError('no vector form')
+
+    def mask(self, inside):
+        raise NotImplementedError('no vector form')
+
+    def text(self):
+        w, h = self.view
+        lines = ['<?xml version="1.0" encoding="UTF-8"?>',
+                 '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" '
+                 'viewBox="0 0 %d %d">' % (w, h, w, h),
+                 '<defs>'] + self.defs + ['</defs>'] + self.body + ['</svg>', '']
+        return '\n'.join(lines)
 
 
 # ---------------------------------------------------------- quantizing
@@ -918,10 +1030,42 @@ def write_ico(path, width, height, palette, rows):
         f.write(head + dib)
 
 
+def write_png_rgba(path, width, height, pixels):
+    """Truecolour with alpha; each row as the difference to the row above."""
+    raw = bytearray()
+    above = bytes(width * 4)
+    for row in pixels:
+        line = bytes(v for r, g, b, a in row
+                     for v in (to_bytes(r), to_bytes(g), to_bytes(b), to_bytes(a * 255.0)))
+        raw.append(2)  # filter "up"
+        raw += bytes((v - u) & 0xFF for v, u in zip(line, above))
+        above = line
+    data = b'\x89PNG\r\n\x1a\n'
+    data += png_chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 6, 0, 0, 0))
+    data += png_chunk(b'IDAT', zlib.compress(bytes(raw), 9))
+    data += png_chunk(b'IEND', b'')
+    with open(path, 'wb') as f:
+        f.write(data)
+
+
+def write_theme_icons(out):
+    """The icon in the hicolor theme's layout, under out/hicolor."""
+    for size in ICON_SIZES:
+        folder = os.path.join(out, 'hicolor', '%dx%d' % (size, size), 'apps')
+        os.makedirs(folder, exist_ok=True)
+        write_png_rgba(os.path.join(folder, APP_ID + '.png'), size, size, render_icon(size))
+    svg = SvgCanvas(ICON_UNITS, ICON_UNITS)
+    draw_icon(svg)
+    folder = os.path.join(out, 'hicolor', 'scalable', 'apps')
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, APP_ID + '.svg'), 'w', encoding='utf-8', newline='\n') as f:
+        f.write(svg.text())
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else HERE
 
-    icon = draw_icon()
+    icon = render_icon(ICON_UNITS)
     palette, rows = quantize_rgba(icon)
     write_png(os.path.join(out, 'veltrasat.png'), 101, 101, palette, rows)
     write_ico(os.path.join(out, 'veltrasat.ico'), 101, 101, palette, rows)
@@ -933,6 +1077,8 @@ def main():
     info = draw_info()
     palette, rows = quantize_opaque(info, transparent_below=0.5, reserve=1)
     write_gif(os.path.join(out, 'info.gif'), 400, 488, palette, rows, transparent=0)
+
+    write_theme_icons(out)
 
 
 if __name__ == '__main__':

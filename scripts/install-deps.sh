@@ -6,8 +6,10 @@ set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation2)
 if [[ "${1:-run}" == test ]]; then
     # Google Benchmark for bench/, clang's sanitizer runtimes for the
-    # sanitizer build, the offscreen platform needs nothing more.
-    packages+=(libbenchmark-dev)
+    # sanitizer build, the offscreen platform needs nothing more. The
+    # package check (scripts/check-package.sh) needs dpkg-shlibdeps and the
+    # three validators.
+    packages+=(libbenchmark-dev dpkg-dev desktop-file-utils appstream lintian)
 fi
 
 missing=()

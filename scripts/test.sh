@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: once as released, once under the
-# address and undefined-behaviour sanitizers.
+# address and undefined-behaviour sanitizers; then checks the package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,3 +14,6 @@ ctest --preset default
 cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan
+
+# The Debian package and the files a desktop reads from it.
+scripts/check-package.sh
