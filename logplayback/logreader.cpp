@@ -331,34 +331,37 @@ private:
     QSemaphore m_filled{0};
 };
 
-// The scanning side: only entries are kept, up to LogEntryCapacity.
-void ScanChunks(ChunkQueue &queue, QStringList &entries, qint64 &entryCount)
+// The scanning side: every entry is decoded into one reused buffer and
+// handed to `onEntry`.
+void ScanChunks(ChunkQueue &queue, const LogEntryCallback &onEntry, qint64 &entryCount)
 {
     // Stateless: every entry is decoded by itself, and bytes cut off at its
     // end become replacement characters instead of waiting for more.
     QStringDecoder decoder(QStringDecoder::System, QStringConverter::Flag::Stateless);
-    const LogItemParser::Callback onEntry = [&](QByteArrayView entry, bool) {
-        ++entryCount;
-        if (entries.size() < LogEntryCapacity)
-            entries.append(QString(decoder.decode(entry)));
+    QString text(decoder.requiredSpace(LogItemByteCap), Qt::Uninitialized);
+    const LogItemParser::Callback onItem = [&](QByteArrayView entry, bool) {
+        QChar *const begin = text.data();
+        const QChar *const end = decoder.appendToBuffer(begin, entry);
+        onEntry(++entryCount, QStringView(begin, end));
     };
     LogItemParser parser(LogItemParser::Items::EntriesOnly);
     bool complete = false;
     for (QByteArrayView chunk; !(chunk = queue.take(complete)).isEmpty(); queue.giveBack())
-        parser.feed(chunk, onEntry);
+        parser.feed(chunk, onItem);
     if (complete)
-        parser.finish(onEntry);
+        parser.finish(onItem);
 }
 
 } // namespace
 
-LogReadResult ReadLogEntries(QIODevice &device, const std::function<bool(qint64)> &progress)
+LogStreamResult StreamLogEntries(QIODevice &device, const LogEntryCallback &onEntry,
+                                 const std::function<bool(qint64)> &progress)
 {
-    LogReadResult result;
+    LogStreamResult result;
     ChunkQueue queue;
     // The device is read on this thread only; the scan runs on its own, and
-    // is the only one to touch the entries until it has ended.
-    std::thread scanner(ScanChunks, std::ref(queue), std::ref(result.entries),
+    // is the only one to touch the entry count until it has ended.
+    std::thread scanner(ScanChunks, std::ref(queue), std::cref(onEntry),
                         std::ref(result.entryCount));
     qint64 total = 0;
     for (;;) {
@@ -378,6 +381,22 @@ LogReadResult ReadLogEntries(QIODevice &device, const std::function<bool(qint64)
         }
     }
     scanner.join();
+    return result;
+}
+
+LogReadResult ReadLogEntries(QIODevice &device, const std::function<bool(qint64)> &progress)
+{
+    LogReadResult result;
+    LogStreamResult streamed = StreamLogEntries(
+        device,
+        [&entries = result.entries](qint64, QStringView entry) {
+            if (entries.size() < LogEntryCapacity)
+                entries.append(entry.toString());
+        },
+        progress);
+    result.entryCount = streamed.entryCount;
+    result.cancelled = streamed.cancelled;
+    result.errorString = std::move(streamed.errorString);
     return result;
 }
 
