@@ -50,6 +50,15 @@ struct RecordCell
     int decimals = 0;   // Fixed
     double real = 0;    // Real
     QStringView text;   // Text
+
+    static RecordCell Number(Kind kind, qint64 integer, int decimals = 0)
+    {
+        RecordCell cell;
+        cell.kind = kind;
+        cell.integer = integer;
+        cell.decimals = decimals;
+        return cell;
+    }
 };
 
 // The columns of every record, in order: the same header for logs and
@@ -93,9 +102,55 @@ inline constexpr std::array<std::string_view, 36> RecordColumns{
     "confidence",
 };
 
-using RecordCells = std::array<RecordCell, RecordColumns.size()>;
+// Calls `onCell(const RecordCell &)` for the cells of `record`, one per
+// column in order. Inline, so that a format's loop costs no copies.
+template <typename OnCell> void ForEachCell(const DecodedRecord &record, OnCell &&onCell)
+{
+    using Kind = RecordCell::Kind;
+    const auto text = [](QStringView view) {
+        RecordCell cell;
+        cell.kind = Kind::Text;
+        cell.text = view;
+        return cell;
+    };
+    const auto flag = [](const std::optional<bool> &value) {
+        return value ? RecordCell::Number(Kind::Bool, *value ? 1 : 0) : RecordCell{};
+    };
+    const auto fixed = [](const std::optional<int> &scaled, int decimals) {
+        return scaled ? RecordCell::Number(Kind::Fixed, *scaled, decimals) : RecordCell{};
+    };
+    const auto heard = [&record](double HeardDetails::*member) {
+        RecordCell cell;
+        if (record.heard) {
+            cell.kind = Kind::Real;
+            cell.real = (*record.heard).*member;
+        }
+        return cell;
+    };
 
-// The cells of `record`, column by column.
-RecordCells CellsOf(const DecodedRecord &record);
+    onCell(text(record.file));
+    onCell(RecordCell::Number(Kind::Integer, record.entry));
+    onCell(RecordCell::Number(Kind::Integer, record.part));
+    onCell(text(record.text));
+    onCell(RecordCell::Number(Kind::Bool, record.valid ? 1 : 0));
+    for (const std::optional<bool> &value : record.status.errors)
+        onCell(flag(value));
+    for (const std::optional<bool> &value : record.status.onOff)
+        onCell(flag(value));
+    for (const std::optional<int> &centivolts : record.battery.centivolts)
+        onCell(fixed(centivolts, 2));
+    // Whole degrees, shown with one decimal.
+    const std::optional<int> celsius = record.solar.temperatureCelsius;
+    onCell(fixed(celsius ? std::optional<int>(*celsius * 10) : std::nullopt, 1));
+    for (const std::optional<CurrentRange> &range : record.solar.currents) {
+        onCell(range ? RecordCell::Number(Kind::Integer, range->minMilliamps) : RecordCell{});
+        onCell(range ? RecordCell::Number(Kind::Integer, range->maxMilliamps) : RecordCell{});
+    }
+    onCell(heard(&HeardDetails::timeSeconds));
+    onCell(heard(&HeardDetails::frequencyHz));
+    onCell(heard(&HeardDetails::speedWpm));
+    onCell(heard(&HeardDetails::snrDb));
+    onCell(heard(&HeardDetails::confidence));
+}
 
 } // namespace veltrasat

@@ -6,9 +6,17 @@
 #include <QJsonValue>
 #include <QLatin1StringView>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdlib>
+#include <cstring>
+
+// The cell loop compiled into one function, without a call per cell.
+#if defined(__GNUC__) || defined(__clang__)
+#define VELTRASAT_FLATTEN [[gnu::flatten]]
+#else
+#define VELTRASAT_FLATTEN
+#endif
 
 namespace veltrasat {
 
@@ -21,36 +29,38 @@ void Append(QByteArray &out, std::string_view text)
     out.append(text.data(), qsizetype(text.size()));
 }
 
-template <typename Number> void AppendNumber(QByteArray &out, Number value)
+// Room for any cell but a text: a 64-bit integer, a fixed or the shortest
+// double, with sign, mark and exponent.
+constexpr qsizetype NumberRoom = 32;
+
+template <typename Number> char *WriteNumber(char *p, Number value)
 {
-    // to_chars: shortest form, never the locale's.
-    std::array<char, 32> digits;
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-    out.append(digits.data(), end - digits.data());
+    // to_chars: the shortest form, never the locale's.
+    return std::to_chars(p, p + NumberRoom, value).ptr;
 }
 
 // scaled / 10^decimals with exactly `decimals` decimals: 313, 2 is "3.13".
-void AppendFixed(QByteArray &out, qint64 scaled, int decimals)
+char *WriteFixed(char *p, qint64 scaled, int decimals)
 {
-    std::array<char, 32> digits;
-    char *end =
+    if (scaled < 0)
+        *p++ = '-';
+    std::array<char, NumberRoom> digits;
+    const char *const end =
         std::to_chars(digits.data(), digits.data() + digits.size(), scaled < 0 ? -scaled : scaled)
             .ptr;
-    qsizetype count = end - digits.data();
-    if (scaled < 0)
-        out.append('-');
-    if (count <= decimals) { // leading zeros: 5, 2 is "0.05"
-        out.append('0');
-        out.append('.');
-        out.append(QByteArray(decimals - count, '0'));
-        out.append(digits.data(), count);
-        return;
-    }
-    out.append(digits.data(), count - decimals);
+    const qsizetype count = end - digits.data();
+    const qsizetype whole = count - decimals; // digits in front of the mark
+    if (whole > 0)
+        p = std::copy(digits.data(), digits.data() + whole, p);
+    else
+        *p++ = '0';
     if (decimals > 0) {
-        out.append('.');
-        out.append(digits.data() + count - decimals, decimals);
+        *p++ = '.';
+        for (qsizetype zeros = -std::min<qsizetype>(whole, 0); zeros > 0; --zeros)
+            *p++ = '0'; // 5, 2 is "0.05"
+        p = std::copy(end - std::min<qsizetype>(count, decimals), end, p);
     }
+    return p;
 }
 
 constexpr qint64 PowerOfTen(int exponent)
@@ -96,73 +106,97 @@ void RecordEncoder::AppendHeader(QByteArray &out) const
 
 void RecordEncoder::AppendRecord(const DecodedRecord &record, QByteArray &out)
 {
-    const RecordCells cells = CellsOf(record);
     if (m_format == RecordFormat::Csv)
-        AppendCsv(cells, out);
+        AppendCsv(record, out);
     else
-        AppendJson(cells, out);
+        AppendJson(record, out);
 }
 
-void RecordEncoder::AppendCsv(const RecordCells &cells, QByteArray &out)
+VELTRASAT_FLATTEN void RecordEncoder::AppendCsv(const DecodedRecord &record, QByteArray &out)
 {
+    // Written straight into room made once: every cell but the texts fits in
+    // NumberRoom, a text in twice its UTF-8 bytes and its quotation marks.
+    const auto textRoom = [this](QStringView text) {
+        return 2 * m_utf8.requiredSpace(text.size()) + 2;
+    };
+    const qsizetype start = out.size();
+    out.resize(start + qsizetype(RecordColumns.size()) * (NumberRoom + 1) + textRoom(record.file) +
+               textRoom(record.text) + 2);
+    char *p = out.data() + start;
     bool first = true;
-    for (const RecordCell &cell : cells) {
+    ForEachCell(record, [&](const RecordCell &cell) {
         if (!first)
-            out.append(',');
+            *p++ = ',';
         first = false;
         switch (cell.kind) {
         case Kind::Empty:
             break;
         case Kind::Bool:
-            Append(out, cell.integer != 0 ? "true" : "false");
+            p = cell.integer != 0 ? std::copy_n("true", 4, p) : std::copy_n("false", 5, p);
             break;
         case Kind::Integer:
-            AppendNumber(out, cell.integer);
+            p = WriteNumber(p, cell.integer);
             break;
         case Kind::Fixed:
-            AppendFixed(out, cell.integer, cell.decimals);
+            p = WriteFixed(p, cell.integer, cell.decimals);
             break;
         case Kind::Real:
-            AppendNumber(out, cell.real);
+            p = WriteNumber(p, cell.real);
             break;
         case Kind::Text:
-            AppendCsvText(cell.text, out);
+            p = WriteCsvText(p, cell.text);
+            break;
+        }
+    });
+    *p++ = '\r';
+    *p++ = '\n';
+    out.resize(p - out.constData());
+}
+
+// UTF-8. A field that holds a comma, a quotation mark or a line end is
+// quoted, its quotation marks doubled.
+char *RecordEncoder::WriteCsvText(char *p, QStringView text)
+{
+    bool plain = true; // ASCII, nothing to quote: copied as it is
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || u == ',' || u == '"' || u == '\r' || u == '\n') {
+            plain = false;
             break;
         }
     }
-    out.append("\r\n");
+    if (plain)
+        return std::transform(text.begin(), text.end(), p,
+                              [](QChar c) { return char(c.unicode()); });
+
+    char *const begin = p;
+    char *end = m_utf8.appendToBuffer(begin, text);
+    const auto special = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
+    if (std::none_of(begin, end, special))
+        return end;
+    // Moved back to make room for the marks, then copied forward doubling them.
+    const qsizetype length = end - begin;
+    char *const source = begin + length + 2;
+    std::memmove(source, begin, size_t(length));
+    p = begin;
+    *p++ = '"';
+    for (const char *c = source; c != source + length; ++c) {
+        if (*c == '"')
+            *p++ = '"';
+        *p++ = *c;
+    }
+    *p++ = '"';
+    return p;
 }
 
-// A field that holds a comma, a quotation mark or a line end is quoted, its
-// quotation marks doubled.
-void RecordEncoder::AppendCsvText(QStringView text, QByteArray &out)
-{
-    const qsizetype start = out.size();
-    out.resize(start + m_utf8.requiredSpace(text.size()));
-    char *const end = m_utf8.appendToBuffer(out.data() + start, text);
-    out.resize(end - out.constData());
-    const QByteArrayView bytes = QByteArrayView(out).sliced(start);
-    const bool quote = std::any_of(bytes.begin(), bytes.end(), [](char c) {
-        return c == ',' || c == '"' || c == '\r' || c == '\n';
-    });
-    if (!quote)
-        return;
-    QByteArray quoted = bytes.toByteArray();
-    quoted.replace('"', "\"\"");
-    out.truncate(start);
-    out.append('"');
-    out.append(quoted);
-    out.append('"');
-}
-
-void RecordEncoder::AppendJson(const RecordCells &cells, QByteArray &out) const
+void RecordEncoder::AppendJson(const DecodedRecord &record, QByteArray &out) const
 {
     QJsonObject object;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        const std::string_view name = RecordColumns[i];
-        object.insert(QLatin1StringView(name.data(), qsizetype(name.size())),
-                      JsonValueOf(cells[i]));
-    }
+    std::size_t column = 0;
+    ForEachCell(record, [&](const RecordCell &cell) {
+        const std::string_view name = RecordColumns[column++];
+        object.insert(QLatin1StringView(name.data(), qsizetype(name.size())), JsonValueOf(cell));
+    });
     out.append(QJsonDocument(object).toJson(QJsonDocument::Compact));
     out.append('\n');
 }

@@ -35,9 +35,9 @@ public:
     void AppendRecord(const DecodedRecord &record, QByteArray &out);
 
 private:
-    void AppendCsv(const RecordCells &cells, QByteArray &out);
-    void AppendCsvText(QStringView text, QByteArray &out);
-    void AppendJson(const RecordCells &cells, QByteArray &out) const;
+    void AppendCsv(const DecodedRecord &record, QByteArray &out);
+    char *WriteCsvText(char *p, QStringView text);
+    void AppendJson(const DecodedRecord &record, QByteArray &out) const;
 
     RecordFormat m_format;
     QStringEncoder m_utf8{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
