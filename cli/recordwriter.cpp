@@ -189,15 +189,20 @@ char *RecordEncoder::WriteCsvText(char *p, QStringView text)
     return p;
 }
 
-void RecordEncoder::AppendJson(const DecodedRecord &record, QByteArray &out) const
+void RecordEncoder::AppendJson(const DecodedRecord &record, QByteArray &out)
 {
-    QJsonObject object;
+    // Every record has every key: the object is made once, and only its
+    // values are replaced.
+    if (m_json.isEmpty()) {
+        for (const std::string_view name : RecordColumns)
+            m_json.insert(QLatin1StringView(name.data(), qsizetype(name.size())), QJsonValue());
+    }
     std::size_t column = 0;
     ForEachCell(record, [&](const RecordCell &cell) {
         const std::string_view name = RecordColumns[column++];
-        object.insert(QLatin1StringView(name.data(), qsizetype(name.size())), JsonValueOf(cell));
+        m_json[QLatin1StringView(name.data(), qsizetype(name.size()))] = JsonValueOf(cell);
     });
-    out.append(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    out.append(QJsonDocument(m_json).toJson(QJsonDocument::Compact));
     out.append('\n');
 }
 

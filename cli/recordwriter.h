@@ -4,6 +4,7 @@
 #include "logplayback/logreader.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringConverter>
 #include <QStringView>
@@ -37,10 +38,11 @@ public:
 private:
     void AppendCsv(const DecodedRecord &record, QByteArray &out);
     char *WriteCsvText(char *p, QStringView text);
-    void AppendJson(const DecodedRecord &record, QByteArray &out) const;
+    void AppendJson(const DecodedRecord &record, QByteArray &out);
 
     RecordFormat m_format;
     QStringEncoder m_utf8{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    QJsonObject m_json; // the last JSON record
 };
 
 // Writes records to a device, through a buffer of fixed size; the header is
