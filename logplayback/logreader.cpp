@@ -331,13 +331,22 @@ private:
     QSemaphore m_filled{0};
 };
 
+// The system's encoding. Qt takes it to be UTF-8 everywhere but on Windows;
+// there it is named as such, as the system decoder would first make a
+// string of its own for every entry.
+#ifdef Q_OS_WIN
+constexpr QStringConverter::Encoding EntryEncoding = QStringConverter::System;
+#else
+constexpr QStringConverter::Encoding EntryEncoding = QStringConverter::Utf8;
+#endif
+
 // The scanning side: every entry is decoded into one reused buffer and
 // handed to `onEntry`.
 void ScanChunks(ChunkQueue &queue, const LogEntryCallback &onEntry, qint64 &entryCount)
 {
     // Stateless: every entry is decoded by itself, and bytes cut off at its
     // end become replacement characters instead of waiting for more.
-    QStringDecoder decoder(QStringDecoder::System, QStringConverter::Flag::Stateless);
+    QStringDecoder decoder(EntryEncoding, QStringConverter::Flag::Stateless);
     QString text(decoder.requiredSpace(LogItemByteCap), Qt::Uninitialized);
     const LogItemParser::Callback onItem = [&](QByteArrayView entry, bool) {
         QChar *const begin = text.data();
