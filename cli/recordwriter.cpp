@@ -119,15 +119,24 @@ VELTRASAT_FLATTEN void RecordEncoder::AppendCsv(const DecodedRecord &record, QBy
     const auto textRoom = [this](QStringView text) {
         return 2 * m_utf8.requiredSpace(text.size()) + 2;
     };
+    // The file's field is the same in all its records: made once.
+    static_assert(RecordColumns[0] == "file");
+    if (record.file != m_file) {
+        m_file = record.file.toString();
+        m_fileField.resize(textRoom(m_file));
+        m_fileField.resize(WriteCsvText(m_fileField.data(), m_file) - m_fileField.constData());
+    }
     const qsizetype start = out.size();
-    out.resize(start + qsizetype(RecordColumns.size()) * (NumberRoom + 1) + textRoom(record.file) +
+    out.resize(start + qsizetype(RecordColumns.size()) * (NumberRoom + 1) + m_fileField.size() +
                textRoom(record.text) + 2);
     char *p = out.data() + start;
-    bool first = true;
+    std::size_t column = 0;
     ForEachCell(record, [&](const RecordCell &cell) {
-        if (!first)
-            *p++ = ',';
-        first = false;
+        if (column++ == 0) {
+            p = std::copy(m_fileField.cbegin(), m_fileField.cend(), p);
+            return;
+        }
+        *p++ = ',';
         switch (cell.kind) {
         case Kind::Empty:
             break;

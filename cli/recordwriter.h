@@ -42,7 +42,9 @@ private:
 
     RecordFormat m_format;
     QStringEncoder m_utf8{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
-    QJsonObject m_json; // the last JSON record
+    QString m_file;         // of the last CSV record
+    QByteArray m_fileField; // ... as its CSV field
+    QJsonObject m_json;     // the last JSON record
 };
 
 // Writes records to a device, through a buffer of fixed size; the header is

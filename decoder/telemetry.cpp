@@ -117,12 +117,14 @@ TelemetryFields::TelemetryFields(const QStringList &fields) : m_count(std::min(f
 TelemetryFields::TelemetryFields(QStringView text)
 {
     // As QString::split at u' ' with empty parts kept: n blanks, n + 1 fields.
+    // A plain loop: the texts are a few characters long.
+    const QChar *begin = text.begin();
     for (;;) {
-        const qsizetype blank = text.indexOf(u' ');
-        m_fields[size_t(m_count++)] = blank < 0 ? text : text.first(blank);
-        if (blank < 0 || m_count == Kept)
+        const QChar *const blank = std::find(begin, text.end(), u' ');
+        m_fields[size_t(m_count++)] = QStringView(begin, blank);
+        if (blank == text.end() || m_count == Kept)
             return;
-        text = text.sliced(blank + 1);
+        begin = blank + 1;
     }
 }
 

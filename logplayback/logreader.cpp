@@ -350,7 +350,13 @@ void ScanChunks(ChunkQueue &queue, const LogEntryCallback &onEntry, qint64 &entr
     QString text(decoder.requiredSpace(LogItemByteCap), Qt::Uninitialized);
     const LogItemParser::Callback onItem = [&](QByteArrayView entry, bool) {
         QChar *const begin = text.data();
-        const QChar *const end = decoder.appendToBuffer(begin, entry);
+        const QChar *end = begin + entry.size();
+        // Most entries are ASCII, which every system encoding keeps as it is.
+        if (std::all_of(entry.begin(), entry.end(), [](char c) { return uchar(c) < 0x80; }))
+            std::transform(entry.begin(), entry.end(), begin,
+                           [](char c) { return QChar(QLatin1Char(c)); });
+        else
+            end = decoder.appendToBuffer(begin, entry);
         onEntry(++entryCount, QStringView(begin, end));
     };
     LogItemParser parser(LogItemParser::Items::EntriesOnly);
