@@ -200,18 +200,27 @@ char *RecordEncoder::WriteCsvText(char *p, QStringView text)
 
 void RecordEncoder::AppendJson(const DecodedRecord &record, QByteArray &out)
 {
-    // Every record has every key: the object is made once, and only its
-    // values are replaced.
-    if (m_json.isEmpty()) {
+    // Every record has every key. The object with them all is made once, and
+    // each record fills a copy of it by position (a QJsonObject keeps its keys
+    // sorted), rather than inserting 36 keys. A copy, not the same object
+    // again: replaced strings would pile up inside it.
+    if (m_jsonKeys.isEmpty()) {
         for (const std::string_view name : RecordColumns)
-            m_json.insert(QLatin1StringView(name.data(), qsizetype(name.size())), QJsonValue());
+            m_jsonKeys.insert(QLatin1StringView(name.data(), qsizetype(name.size())), QJsonValue());
+        const QStringList sorted = m_jsonKeys.keys();
+        for (std::size_t i = 0; i < RecordColumns.size(); ++i) {
+            const std::string_view name = RecordColumns[i];
+            m_jsonPositions[i] =
+                sorted.indexOf(QLatin1StringView(name.data(), qsizetype(name.size())));
+        }
     }
+    QJsonObject object = m_jsonKeys;
+    const QJsonObject::iterator first = object.begin();
     std::size_t column = 0;
     ForEachCell(record, [&](const RecordCell &cell) {
-        const std::string_view name = RecordColumns[column++];
-        m_json[QLatin1StringView(name.data(), qsizetype(name.size()))] = JsonValueOf(cell);
+        (first + m_jsonPositions[column++]).value() = JsonValueOf(cell);
     });
-    out.append(QJsonDocument(m_json).toJson(QJsonDocument::Compact));
+    out.append(QJsonDocument(object).toJson(QJsonDocument::Compact));
     out.append('\n');
 }
 

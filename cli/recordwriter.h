@@ -9,6 +9,7 @@
 #include <QStringConverter>
 #include <QStringView>
 
+#include <array>
 #include <atomic>
 
 QT_BEGIN_NAMESPACE
@@ -42,9 +43,10 @@ private:
 
     RecordFormat m_format;
     QStringEncoder m_utf8{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
-    QString m_file;         // of the last CSV record
-    QByteArray m_fileField; // ... as its CSV field
-    QJsonObject m_json;     // the last JSON record
+    QString m_file;                                                // of the last CSV record
+    QByteArray m_fileField;                                        // ... as its CSV field
+    QJsonObject m_jsonKeys;                                        // every key, no value
+    std::array<qsizetype, RecordColumns.size()> m_jsonPositions{}; // of each column's key
 };
 
 // Writes records to a device, through a buffer of fixed size; the header is
