@@ -134,7 +134,7 @@ void BM_DecodeToJson(benchmark::State &state)
 {
     DecodeIn(state, RecordFormat::JsonLines);
 }
-BENCHMARK(BM_DecodeToJson)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_DecodeToJson)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The plain read and the decoding in turns, so that a busy machine slows
 // both alike. "ratio" is the decoding's speed over the plain read's
