@@ -122,9 +122,21 @@ int main(int argc, char *argv[])
     else
         return UsageError(u"unknown format '%1': use csv or json"_s.arg(formatName));
 
+    QStringList files = parser.positionalArguments();
+    if (files.isEmpty())
+        files.append(StandardInput);
+
     QFile output;
     const QString outputName = parser.value(outputOption);
     const bool toFile = parser.isSet(outputOption) && outputName != StandardInput;
+    // Opening the output empties it: it must not be one of the logs.
+    const QFileInfo outputInfo(outputName);
+    if (toFile && outputInfo.exists()) {
+        for (const QString &name : std::as_const(files)) {
+            if (name != StandardInput && QFileInfo(name) == outputInfo)
+                return UsageError(u"the output '%1' is also a log to read"_s.arg(outputName));
+        }
+    }
     if (toFile) {
         output.setFileName(outputName);
         if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -136,10 +148,6 @@ int main(int argc, char *argv[])
         return SomeFailed;
     }
     const QString shownOutput = toFile ? u"'%1'"_s.arg(outputName) : u"standard output"_s;
-
-    QStringList files = parser.positionalArguments();
-    if (files.isEmpty())
-        files.append(StandardInput);
 
     RecordWriter writer(output, format);
     int status = AllRead;

@@ -101,6 +101,7 @@ private Q_SLOTS:
     void outputFile();
     void outputErrors_data();
     void outputErrors();
+    void outputIsNoLog();
 };
 
 void TestDecodeCommand::golden_data()
@@ -236,6 +237,22 @@ void TestDecodeCommand::outputErrors()
     const Run run = Decode({u"-o"_s, output, u"golden.log"_s});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(u"cannot write '"_s + output + u'\''), qPrintable(run.err));
+}
+
+// Writing the records over a log would empty it before it is read.
+void TestDecodeCommand::outputIsNoLog()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString log = dir.filePath(u"pass.log"_s);
+    QVERIFY(QFile::copy(DataDir + u"/golden.log"_s, log));
+
+    const Run run = Decode({u"golden.log"_s, log, u"-o"_s, dir.filePath(u"./pass.log"_s)});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(u"pass.log"_s), qPrintable(run.err));
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), ReadData(u"golden.log"_s));
 }
 
 QTEST_GUILESS_MAIN(TestDecodeCommand)
