@@ -15,6 +15,7 @@ declare -A uses=(
     [logplayback]="decoder logfile forms"
     [info]="buildinfo decoder forms"
     [app]="buildinfo decoder logfile forms diagram logplayback info"
+    [cli]="buildinfo decoder logfile"
 )
 
 faults=$(mktemp)
