@@ -1,7 +1,7 @@
 // veltrasat-decode: the telemetry of logs as CSV or JSON Lines records.
 
-#include "cli/recordwriter.h"
 #include "buildinfo/buildinfo.h"
+#include "cli/recordwriter.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
