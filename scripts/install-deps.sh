@@ -8,8 +8,9 @@ if [[ "${1:-run}" == test ]]; then
     # Google Benchmark for bench/, clang's sanitizer runtimes for the
     # sanitizer build, the offscreen platform needs nothing more. The
     # package check (scripts/check-package.sh) needs dpkg-shlibdeps and the
-    # three validators.
-    packages+=(libbenchmark-dev dpkg-dev desktop-file-utils appstream lintian)
+    # three validators. The fit test also runs under a real X server:
+    # xvfb-run starts one (it needs xauth).
+    packages+=(libbenchmark-dev dpkg-dev desktop-file-utils appstream lintian xvfb xauth)
 fi
 
 missing=()
