@@ -9,13 +9,17 @@
 #include "logplayback/logplayback.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -127,6 +131,18 @@ constexpr ControlRow Form1Controls[] = {
 
 constexpr QSize ClientSize{TwipsToPixels(8895), TwipsToPixels(4890)};
 
+// The log a drag carries: its one local file; empty for anything else, and
+// for several files, of which none is more the log than another.
+QString DraggedLog(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return {};
+    return urls.first().toLocalFile();
+}
+
 QString IndexedName(const char *array, int index)
 {
     return QString::fromLatin1(array) + u'(' + QString::number(index) + u')';
@@ -166,7 +182,11 @@ MainWindow::MainWindow(QWidget *parent)
     for (int i = 0; i < MessageBoxCount; ++i) {
         connect(m_text1[size_t(i)], &QLineEdit::textChanged, this,
                 [this, i] { OnMessageBoxChanged(i); });
+        // A text box would take a dropped file's name as text; the window
+        // loads the file instead.
+        m_text1[size_t(i)]->installEventFilter(this);
     }
+    setAcceptDrops(true);
 
     m_log = new LogPlayback(scrollBar, this, this);
     ConnectLogPlayback(client->findChild<QLabel *>(u"Label4"_s));
@@ -205,9 +225,13 @@ void MainWindow::BuildMenus()
     file->setObjectName(u"MnuFile"_s);
     QAction *open = file->addAction(u"Open"_s);
     open->setObjectName(u"MnuFileOpen"_s);
+    // Each platform's own keys: Ctrl+O and, on Linux, Ctrl+Q (Windows has
+    // no standard key to quit a program).
+    open->setShortcuts(QKeySequence::Open);
     connect(open, &QAction::triggered, m_log, &LogPlayback::Open);
     QAction *exit = file->addAction(u"Exit"_s);
     exit->setObjectName(u"MnuFileExit"_s);
+    exit->setShortcuts(QKeySequence::Quit);
     connect(exit, &QAction::triggered, this, &MainWindow::Exit);
 
     QAction *info = menuBar()->addAction(u"Info"_s);
@@ -229,6 +253,63 @@ void MainWindow::CentreOnScreen()
     QRect frame = frameGeometry();
     frame.moveCenter(screen()->availableGeometry().center());
     move(frame.topLeft());
+}
+
+bool MainWindow::LoadLog(const QString &path)
+{
+    return m_log->Load(path);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (DraggedLog(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (DraggedLog(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    const QString path = DraggedLog(event->mimeData());
+    if (path.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // After the drop has ended: the load may show its progress or a message,
+    // which must not hold the dragging program waiting.
+    QTimer::singleShot(0, this, [this, path] { LoadLog(path); });
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // A drag of files over a message box is the window's to take or refuse;
+    // a drag of text the box handles as it always does.
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (!drop->mimeData() || !drop->mimeData()->hasUrls())
+            break;
+        if (event->type() == QEvent::Drop)
+            dropEvent(drop);
+        else
+            dragMoveEvent(static_cast<QDragMoveEvent *>(event));
+        return true;
+    }
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::OnMessageBoxChanged(int index)
