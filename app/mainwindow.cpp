@@ -29,11 +29,15 @@ namespace {
 
 using K = ControlKind;
 // The longest text each kind of display box shows, with a decimal comma.
+// Text2(20), (25) and (26) stay empty: BEACON and ADS have no error flag,
+// EPS no on/off flag.
 constexpr char16_t OnOffLongest[] = u"OFF";
 constexpr char16_t ErrorLongest[] = u"no errors";
 constexpr char16_t CurrentLongest[] = u"875 ... 1000";
 constexpr char16_t VoltageLongest[] = u"4,98";
 constexpr char16_t TemperatureLongest[] = u"-128,0";
+// The widest panel caption, for all six, so that they keep one size.
+constexpr char16_t SolarCaptionLongest[] = u"Solar Cell +X";
 constexpr Qt::Alignment RightAlign = Qt::AlignRight | Qt::AlignVCenter;
 
 // Every control of the window, in twips relative to its container. Frames
@@ -76,7 +80,7 @@ constexpr ControlRow Form1Controls[] = {
     // Status: subsystem caption, on/off box, error box.
     LabelRow("Label2(19)",  "Frame2",  120,  480, 735, 255, u"ADS"),
     Showing(DisplayRow("Text2(19)", "Frame2", 1080,  480, 495, 285), OnOffLongest),
-    Showing(DisplayRow("Text2(25)", "Frame2", 1680,  480, 735, 285), ErrorLongest),
+    DisplayRow("Text2(25)", "Frame2", 1680,  480, 735, 285),
     LabelRow("Label2(17)",  "Frame2",  120,  720, 975, 255, u"PAYLOAD"),
     Showing(DisplayRow("Text2(17)", "Frame2", 1080,  720, 495, 285), OnOffLongest),
     Showing(DisplayRow("Text2(23)", "Frame2", 1680,  720, 735, 285), ErrorLongest),
@@ -88,32 +92,44 @@ constexpr ControlRow Form1Controls[] = {
     Showing(DisplayRow("Text2(21)", "Frame2", 1680, 1200, 735, 285), ErrorLongest),
     LabelRow("Label2(14)",  "Frame2",  120, 1440, 855, 255, u"BEACON"),
     Showing(DisplayRow("Text2(14)", "Frame2", 1080, 1440, 495, 285), OnOffLongest),
-    Showing(DisplayRow("Text2(20)", "Frame2", 1680, 1440, 735, 285), ErrorLongest),
+    DisplayRow("Text2(20)", "Frame2", 1680, 1440, 735, 285),
     LabelRow("Label2(18)",  "Frame2",  120, 1680, 855, 255, u"COM"),
     Showing(DisplayRow("Text2(18)", "Frame2", 1080, 1680, 495, 285), OnOffLongest),
     Showing(DisplayRow("Text2(24)", "Frame2", 1680, 1680, 735, 285), ErrorLongest),
     LabelRow("Label2(20)",  "Frame2",  120, 1920, 855, 255, u"EPS"),
-    Showing(DisplayRow("Text2(26)", "Frame2", 1080, 1920, 495, 285), ErrorLongest),
+    DisplayRow("Text2(26)", "Frame2", 1080, 1920, 495, 285),
     Showing(DisplayRow("Text2(27)", "Frame2", 1680, 1920, 735, 285), ErrorLongest),
 
     // Solar Current: panel caption, range box, unit.
-    LabelRow("Label2(0)",  "Frame3",  120,  720,  975, 255, u"Solar Cell -X"),
-    Showing(DisplayRow("Text2(0)", "Frame3", 1320,  720, 1095, 285, u"", RightAlign), CurrentLongest),
+    Showing(LabelRow("Label2(0)",  "Frame3",  120,  720,  975, 255, u"Solar Cell -X"),
+            SolarCaptionLongest),
+    Showing(DisplayRow("Text2(0)", "Frame3", 1320,  720, 1095, 285, u"", RightAlign),
+            CurrentLongest),
     LabelRow("Label3(0)",  "Frame3", 2520,  720,  255, 255, u"mA"),
-    LabelRow("Label2(2)",  "Frame3",  120,  960,  975, 255, u"Solar Cell +X", u"left side"),
-    Showing(DisplayRow("Text2(2)", "Frame3", 1320,  960, 1095, 285, u"", RightAlign), CurrentLongest),
+    Showing(LabelRow("Label2(2)",  "Frame3",  120,  960,  975, 255, u"Solar Cell +X", u"left side"),
+            SolarCaptionLongest),
+    Showing(DisplayRow("Text2(2)", "Frame3", 1320,  960, 1095, 285, u"", RightAlign),
+            CurrentLongest),
     LabelRow("Label3(2)",  "Frame3", 2520,  960,  255, 255, u"mA"),
-    LabelRow("Label2(3)",  "Frame3",  120, 1200,  975, 255, u"Solar Cell -Y", u"back side"),
-    Showing(DisplayRow("Text2(3)", "Frame3", 1320, 1200, 1095, 285, u"", RightAlign), CurrentLongest),
+    Showing(LabelRow("Label2(3)",  "Frame3",  120, 1200,  975, 255, u"Solar Cell -Y", u"back side"),
+            SolarCaptionLongest),
+    Showing(DisplayRow("Text2(3)", "Frame3", 1320, 1200, 1095, 285, u"", RightAlign),
+            CurrentLongest),
     LabelRow("Label3(3)",  "Frame3", 2520, 1200,  255, 255, u"mA"),
-    LabelRow("Label2(4)",  "Frame3",  120, 1440,  975, 255, u"Solar Cell +Y", u"right side"),
-    Showing(DisplayRow("Text2(4)", "Frame3", 1320, 1440, 1095, 285, u"", RightAlign), CurrentLongest),
+    Showing(LabelRow("Label2(4)",  "Frame3",  120, 1440,  975, 255, u"Solar Cell +Y", u"right side"),
+            SolarCaptionLongest),
+    Showing(DisplayRow("Text2(4)", "Frame3", 1320, 1440, 1095, 285, u"", RightAlign),
+            CurrentLongest),
     LabelRow("Label3(4)",  "Frame3", 2520, 1440,  255, 255, u"mA"),
-    LabelRow("Label2(5)",  "Frame3",  120, 1680,  975, 255, u"Solar Cell -Z", u"top side"),
-    Showing(DisplayRow("Text2(5)", "Frame3", 1320, 1680, 1095, 285, u"", RightAlign), CurrentLongest),
+    Showing(LabelRow("Label2(5)",  "Frame3",  120, 1680,  975, 255, u"Solar Cell -Z", u"top side"),
+            SolarCaptionLongest),
+    Showing(DisplayRow("Text2(5)", "Frame3", 1320, 1680, 1095, 285, u"", RightAlign),
+            CurrentLongest),
     LabelRow("Label3(5)",  "Frame3", 2520, 1680,  255, 255, u"mA"),
-    LabelRow("Label2(1)",  "Frame3",  120, 1920,  975, 255, u"Solar Cell +Z", u"bottom side"),
-    Showing(DisplayRow("Text2(1)", "Frame3", 1320, 1920, 1095, 285, u"", RightAlign), CurrentLongest),
+    Showing(LabelRow("Label2(1)",  "Frame3",  120, 1920,  975, 255, u"Solar Cell +Z", u"bottom side"),
+            SolarCaptionLongest),
+    Showing(DisplayRow("Text2(1)", "Frame3", 1320, 1920, 1095, 285, u"", RightAlign),
+            CurrentLongest),
     LabelRow("Label3(1)",  "Frame3", 2520, 1920,  255, 255, u"mA"),
 
     // Battery: caption, value, unit. The voltage captions end in three blanks.

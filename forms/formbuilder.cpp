@@ -51,9 +51,24 @@ QFont MessageFont()
     return font;
 }
 
-// The smallest size a text is made to fit with; below it a text would be
-// hard to read.
+// A text is made smaller down to a size that reads as well as the rest;
+// below it, it takes a narrow font, and never gets smaller than the minimum.
+constexpr qreal ReadablePointSize = 7.5;
 constexpr qreal MinimumPointSize = 6;
+
+// The narrow cuts of the sans fonts that are installed, with the widths of
+// the classic narrow dialog font: Liberation Sans Narrow comes with
+// fonts-liberation on Debian.
+QStringList NarrowSansFamilies()
+{
+    QStringList installed;
+    for (const QString &family :
+         {u"Arial Narrow"_s, u"Liberation Sans Narrow"_s, u"Nimbus Sans Narrow"_s}) {
+        if (QFontDatabase::hasFamily(family))
+            installed += family;
+    }
+    return installed;
+}
 // QLineEdit keeps this much between its contents rectangle and its text.
 constexpr int LineEditMargin = 2;
 
@@ -248,16 +263,30 @@ QSize TextRoom(const QWidget *control)
 
 qreal FitFontToText(QWidget *control, const QString &text)
 {
-    QFont font = control->font();
+    const QFont original = control->font();
     const int room = TextRoom(control).width();
-    qreal size = font.pointSizeF();
-    while (size > MinimumPointSize && TextWidth(control, font, text) > room) {
-        size = std::max(MinimumPointSize, size - 0.25);
-        font.setPointSizeF(size);
+    const auto shrink = [&](QFont font, qreal floor) {
+        qreal size = font.pointSizeF();
+        while (size > floor && TextWidth(control, font, text) > room) {
+            size = std::max(floor, size - 0.25);
+            font.setPointSizeF(size);
+        }
+        return font;
+    };
+    // A little smaller first; a text that would need to be much smaller
+    // takes the narrow cut of the sans at its size, where one is installed.
+    QFont font = shrink(original, ReadablePointSize);
+    if (TextWidth(control, font, text) > room) {
+        const QStringList narrow = NarrowSansFamilies();
+        if (!narrow.isEmpty()) {
+            font = original;
+            font.setFamilies(narrow);
+        }
+        font = shrink(font, MinimumPointSize);
     }
-    if (font != control->font())
+    if (font != original)
         control->setFont(font);
-    return size;
+    return font.pointSizeF();
 }
 
 void SetBackColor(QWidget *widget, OleColor color)

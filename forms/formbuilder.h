@@ -156,8 +156,8 @@ QIcon ProgramIcon();
 
 // Creates the controls of `rows` under `client`, in table order; a row's
 // parent must come before it. A label, link or display box whose longest
-// text does not fit it in its font gets that font a little smaller, in steps
-// of a quarter point, until it fits (see FitFontToText).
+// text does not fit it in its font gets a smaller or narrower font, until it
+// fits (see FitFontToText).
 void BuildControls(QWidget *client, std::span<const ControlRow> rows);
 
 // The room inside a label or text box for a line of text, in
@@ -165,8 +165,10 @@ void BuildControls(QWidget *client, std::span<const ControlRow> rows);
 // indent; a text box's line inside its frame, text margins and the two
 // pixels a side it keeps, less one pixel for the cursor.
 QSize TextRoom(const QWidget *control);
-// Makes `control`'s font smaller, a quarter point at a time down to 6
-// points, until `text` fits its room. Returns the point size it ends with.
+// Makes `control`'s font smaller, a quarter point at a time, until `text`
+// fits its room: down to 7.5 points, then in the narrow cut of the sans (Arial
+// Narrow, Liberation Sans Narrow) from the first size on, where one is
+// installed, down to 6 points. Returns the point size it ends with.
 qreal FitFontToText(QWidget *control, const QString &text);
 
 // Sets the back colour that a widget paints its face with (Base for text

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build needs, when they are missing.
-# Usage: scripts/install-deps.sh [run|test]
+# Usage: scripts/install-deps.sh [run|test|docs]
 set -euo pipefail
 
-packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation2)
+# The fonts the windows ask for (README, "Fonts"): Liberation Sans, and
+# Liberation Sans Narrow for the few numbers too wide for their boxes.
+packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation2 fonts-liberation)
+if [[ "${1:-run}" == docs ]]; then
+    # docs/make-screenshots.sh draws the windows on a real X server.
+    packages+=(xvfb xauth)
+fi
 if [[ "${1:-run}" == test ]]; then
     # Google Benchmark for bench/, clang's sanitizer runtimes for the
     # sanitizer build, the offscreen platform needs nothing more. The

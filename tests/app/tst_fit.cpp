@@ -194,7 +194,7 @@ struct Tightest
     QString control;
     QString text;
     Fit fit;
-    qreal pointSize = 0;
+    QFont font;
 };
 
 } // namespace
@@ -285,7 +285,7 @@ void TestFit::fits()
             fit = FrameFit(qobject_cast<const QGroupBox *>(widget), text);
         if (tightest.control.isEmpty() ||
             fit.roomWidth - fit.needWidth < tightest.fit.roomWidth - tightest.fit.needWidth)
-            tightest = {window + u' ' + control, text, fit, widget->font().pointSizeF()};
+            tightest = {window + u' ' + control, text, fit, widget->font()};
         if (fit.needWidth > fit.roomWidth || fit.needHeight > fit.roomHeight) {
             faults += u"“%1” needs %2 × %3 px, has %4 × %5"_s.arg(text)
                           .arg(fit.needWidth)
@@ -306,9 +306,10 @@ void TestFit::cleanupTestCase()
     });
     for (size_t i = 0; i < std::min<size_t>(10, m_tightest.size()); ++i) {
         const Tightest &t = m_tightest[i];
-        qInfo("%-22s %-24s %5.2f pt: width %6.2f of %3g, height %5.2f of %3g",
-              qPrintable(t.control), qPrintable(u'“' + t.text + u'”'), t.pointSize, t.fit.needWidth,
-              t.fit.roomWidth, t.fit.needHeight, t.fit.roomHeight);
+        qInfo("%-22s %-24s %s %g pt: width %g of %g, height %g of %g", qPrintable(t.control),
+              qPrintable(u'“' + t.text + u'”'), qPrintable(QFontInfo(t.font).family()),
+              t.font.pointSizeF(), t.fit.needWidth, t.fit.roomWidth, t.fit.needHeight,
+              t.fit.roomHeight);
     }
     m_main.reset();
     m_info.reset();
