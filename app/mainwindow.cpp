@@ -198,10 +198,11 @@ MainWindow::MainWindow(QWidget *parent)
     for (int i = 0; i < MessageBoxCount; ++i) {
         connect(m_text1[size_t(i)], &QLineEdit::textChanged, this,
                 [this, i] { OnMessageBoxChanged(i); });
-        // A text box would take a dropped file's name as text; the window
-        // loads the file instead.
-        m_text1[size_t(i)]->installEventFilter(this);
     }
+    // A text box would take a dropped file's name as text, or refuse the
+    // drop if read-only; the window loads the file instead.
+    for (QLineEdit *box : client->findChildren<QLineEdit *>())
+        box->installEventFilter(this);
     setAcceptDrops(true);
 
     m_log = new LogPlayback(scrollBar, this, this);
@@ -307,8 +308,8 @@ void MainWindow::dropEvent(QDropEvent *event)
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    // A drag of files over a message box is the window's to take or refuse;
-    // a drag of text the box handles as it always does.
+    // A drag of files over a text box is the window's to take or refuse; a
+    // drag of text the box handles as it always does.
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove:

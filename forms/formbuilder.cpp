@@ -56,9 +56,8 @@ QFont MessageFont()
 constexpr qreal ReadablePointSize = 7.5;
 constexpr qreal MinimumPointSize = 6;
 
-// The narrow cuts of the sans fonts that are installed, with the widths of
-// the classic narrow dialog font: Liberation Sans Narrow comes with
-// fonts-liberation on Debian.
+// The narrow cuts of the sans serifs that are installed; on Debian
+// Liberation Sans Narrow, from fonts-liberation.
 QStringList NarrowSansFamilies()
 {
     QStringList installed;
@@ -69,6 +68,7 @@ QStringList NarrowSansFamilies()
     }
     return installed;
 }
+
 // QLineEdit keeps this much between its contents rectangle and its text.
 constexpr int LineEditMargin = 2;
 

@@ -202,6 +202,7 @@ void TestOpening::drop_data()
     const QString other = QUrl::fromLocalFile(Write(u"b.txt"_s, "1 0 0\n")).toString();
     QTest::newRow("a log onto the window") << u"Form1"_s << QStringList{log} << true;
     QTest::newRow("a log onto a message box") << u"Text1(0)"_s << QStringList{log} << true;
+    QTest::newRow("a log onto a display box") << u"Text2(13)"_s << QStringList{log} << true;
     QTest::newRow("two logs") << u"Form1"_s << QStringList{log, other} << false;
     QTest::newRow("two logs onto a message box")
         << u"Text1(0)"_s << QStringList{log, other} << false;
