@@ -228,6 +228,7 @@ struct HeardChar
     int start; // steps
     int end;
     double margin;
+    int stretch;
 };
 
 } // namespace
@@ -854,7 +855,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         const std::uint8_t pick = chosen[n * width + size_t(k)];
         const char c = grammar[n].allowed[pick / 4];
         const int begin = k - shapes[size_t(c)][pick % 4].length;
-        heard.push_back({int(n), c, begin, k, 0});
+        heard.push_back({int(n), c, begin, k, 0, pick % 4});
         const size_t here = n * width + size_t(begin);
         if (n == 0 && from[here] == 255)
             break;
@@ -907,9 +908,64 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
                          node, h.c, h.start, h.end, mine, rival);
     }
 
+    // A call sign counts only when no other text explains its stretch
+    // better: another station's letters fit QQ0ZZ/1 somehow, but fit
+    // themselves better.
+    const std::string anyText = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/";
+    const auto freeParse = [&](int first, int last) {
+        const int from = std::max(0, first - StepsPerUnit);
+        const int to = std::min(steps, last + StepsPerUnit);
+        const size_t span = size_t(to - from) + 1;
+        std::vector<double> ends(span, NegativeInfinity), starts(span, NegativeInfinity);
+        for (int k = from; k <= std::min(to, first + StepsPerUnit); ++k)
+            starts[size_t(k - from)] = 0;
+        double result = NegativeInfinity;
+        for (int k = from; k <= to; ++k) {
+            double top = NegativeInfinity;
+            for (char c : anyText) {
+                for (size_t st = 0; st < Stretches.size(); ++st) {
+                    const int begin = k - shapes[size_t(c)][st].length;
+                    if (begin < from || starts[size_t(begin - from)] == NegativeInfinity)
+                        continue;
+                    top = std::max(top, starts[size_t(begin - from)] + emit(c, st, begin) - 0.5);
+                }
+            }
+            ends[size_t(k - from)] = top;
+            if (k >= last - StepsPerUnit)
+                result = std::max(result, top);
+            for (int g = 2 * StepsPerUnit; g <= 14 * StepsPerUnit && k - g >= from; ++g) {
+                const Gap kind = g >= 5 * StepsPerUnit - 2 ? Gap::Word : Gap::Letter;
+                starts[size_t(k - from)] = std::max(starts[size_t(k - from)],
+                                                    ends[size_t(k - g - from)] - gapCost(g, kind));
+            }
+        }
+        return result;
+    };
+    const auto callFits = [&](size_t first) {
+        double own = 0;
+        for (size_t i = first; i < first + CallSignText.size(); ++i) {
+            own += emit(heard[i].c, size_t(heard[i].stretch), heard[i].start) - 0.5;
+            if (i > first)
+                own -= gapCost(heard[i].start - heard[i - 1].end, Gap::Letter);
+        }
+        // The gaps must be key-up too, or a carrier would fit anything.
+        const int last = heard[first + CallSignText.size() - 1].end;
+        double marks = 0;
+        for (size_t i = first; i < first + CallSignText.size(); ++i)
+            marks += emit(heard[i].c, size_t(heard[i].stretch), heard[i].start);
+        const double gaps = marks - (q[size_t(last)] - q[size_t(heard[first].start)]);
+        if (gaps < 3)
+            return false;
+        const double other = freeParse(heard[first].start, last);
+        if (std::getenv("CW_DEBUG"))
+            std::fprintf(stderr, "    call own %.1f free %.1f\n", own, other);
+        return own >= other - 2;
+    };
+
     // Group the characters into parts, each part's fields with blanks.
     struct HeardPart
     {
+        size_t first; // index in heard
         int part;
         std::string text;
         int start;
@@ -922,7 +978,8 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         const Node &node = grammar[size_t(heard[i].node)];
         const bool opens = i == 0 || heard[i].node == 0 || (node.part != 0 && node.field == 0);
         if (opens) {
-            parts.push_back({node.part,
+            parts.push_back({i,
+                             node.part,
                              {},
                              heard[i].start,
                              heard[i].end,
@@ -960,7 +1017,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         if (part.part == 0) {
             // Parts count only behind a call sign that was heard: most of its
             // characters beat their rivals.
-            callHeard = part.clear >= int(CallSignText.size()) - 2;
+            callHeard = part.clear >= int(CallSignText.size()) - 2 && callFits(part.first);
             if (callHeard)
                 spans.push_back({position(part.start), partEnd});
             callTime = time;
