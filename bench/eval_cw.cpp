@@ -316,6 +316,8 @@ int main(int argc, char **argv)
     }
 
     // False alarms: nothing may be reported.
+    if (parser.value(noiseMinutes).toInt() <= 0)
+        return 0;
     std::printf("\n| Case | audio | parts reported |\n|---|---:|---:|\n");
     Tally alarms;
     BeaconSimOptions noise;

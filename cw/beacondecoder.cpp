@@ -39,11 +39,12 @@ constexpr int Tracks = 2;              // the strongest tone, then the next one 
 constexpr int StepsPerUnit = 4;        // the sequence search's clock
 constexpr double NegativeInfinity = -std::numeric_limits<double>::infinity();
 constexpr std::string_view CallSignText = "QQ0ZZ/1";
+constexpr std::string_view AnyCharacter = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/";
 
 // Thresholds in nats of likelihood against noise, set by the evaluation's
 // noise, carrier and other-station cases.
 constexpr double CallThreshold = 12;
-constexpr double MarginThreshold = 2.0;
+constexpr double MarginThreshold = 3.5;
 
 struct Mark
 {
@@ -219,6 +220,7 @@ struct TrackSignal
     std::vector<double> llrPrefix; // prefix sums of the log-likelihood ratio, per baseband sample
     std::vector<float> noise;      // per baseband sample
     std::vector<float> signal;
+    std::vector<float> power; // of the baseband
 };
 
 struct HeardChar
@@ -245,8 +247,10 @@ struct BeaconDecoder::State
     TrackSignal Follow(const std::vector<float> &smoothed, const std::vector<int> &track,
                        const std::vector<float> &spectrumNoise);
     // Returns the stretches of baseband samples the transmissions heard cover.
-    std::vector<std::pair<double, double>>
-    DecodeCalls(const TrackSignal &signal, const std::vector<CallCandidate> &calls, bool final);
+    std::vector<std::pair<double, double>> DecodeCalls(const TrackSignal &signal,
+                                                       const std::vector<CallCandidate> &calls,
+                                                       bool final, bool refine);
+    void Likelihoods(TrackSignal &signal) const;
 
     double inputRate;
     BeaconDecoderOptions options;
@@ -307,7 +311,7 @@ BeaconDecoder::State::State(double sampleRate, BeaconDecoderOptions decoderOptio
     }
     noiseBandwidth = squares * Rate;
     shapes.resize(128);
-    for (char c : std::string(FieldAlphabet) + "QZ/123456789") {
+    for (char c : AnyCharacter) {
         for (size_t s = 0; s < Stretches.size(); ++s)
             shapes[size_t(c)][s] = MakeShape(c, Stretches[s]);
     }
@@ -525,7 +529,7 @@ void BeaconDecoder::State::SearchTrack(const std::vector<float> &levels,
             continue;
         std::sort(group.begin(), group.end(),
                   [](const CallCandidate &a, const CallCandidate &b) { return a.start < b.start; });
-        const auto spans = DecodeCalls(signal, group, final);
+        const auto spans = DecodeCalls(signal, group, final, true);
         heard.insert(heard.end(), spans.begin(), spans.end());
     }
 }
@@ -588,7 +592,8 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
     const size_t count =
         size_t(std::max<std::int64_t>(0, audioBase + std::int64_t(audio.size()) - first));
     const size_t basebandCount = count / Decimation;
-    std::vector<float> power(basebandCount);
+    std::vector<float> &power = signal.power;
+    power.resize(basebandCount);
     nco_crcf nco = nco_crcf_create(LIQUID_NCO);
     firdecim_crcf decimator = firdecim_crcf_create(Decimation, lowPass.data(), FilterLength);
     std::array<Complex, Decimation> block;
@@ -676,25 +681,31 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
         signal.noise[j] = float(std::max<double>(signal.noise[j], low));
         signal.signal[j] = float(std::max(level - signal.noise[j], 0.3 * signal.noise[j]));
     }
-    // Log-likelihood of keyed (a carrier in Gaussian noise) against not
-    // keyed, per independent sample. The keyed level is capped so that no
-    // single sample outweighs a character.
+    Likelihoods(signal);
+    return signal;
+}
+
+// Log-likelihood of keyed (a carrier in Gaussian noise) against not keyed,
+// per independent sample. The keyed level is capped so that no single sample
+// outweighs a character.
+void BeaconDecoder::State::Likelihoods(TrackSignal &signal) const
+{
+    const size_t count = signal.power.size();
     const double independent = noiseBandwidth / BasebandRate;
-    signal.llrPrefix.resize(basebandCount + 1);
+    signal.llrPrefix.resize(count + 1);
     signal.llrPrefix[0] = 0;
-    for (size_t j = 0; j < basebandCount; ++j) {
+    for (size_t j = 0; j < count; ++j) {
         const double n = signal.noise[j];
         const double s = signal.signal[j];
-        const double llr = -s / n + LogBesselI0(2 * std::sqrt(double(power[j]) * s) / n);
+        const double llr = -s / n + LogBesselI0(2 * std::sqrt(double(signal.power[j]) * s) / n);
         const double cap = std::min(s / n, 12.0);
         signal.llrPrefix[j + 1] = signal.llrPrefix[j] + independent * std::clamp(llr, -cap, cap);
     }
-    return signal;
 }
 
 std::vector<std::pair<double, double>>
 BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
-                                  const std::vector<CallCandidate> &calls, bool final)
+                                  const std::vector<CallCandidate> &calls, bool final, bool refine)
 {
     std::vector<std::pair<double, double>> spans;
     const std::vector<double> &prefix = signal.llrPrefix;
@@ -872,6 +883,41 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
     }
     std::reverse(heard.begin(), heard.end());
 
+    if (refine) {
+        // Once the marks are known, their level follows a fade closely: the
+        // mean power of the marks within a third of a second, then search again.
+        const size_t count = signal.power.size();
+        std::vector<double> marked(count + 1, 0.0), energy(count + 1, 0.0);
+        std::vector<std::uint8_t> mask(count, 0);
+        for (const HeardChar &h : heard) {
+            for (const auto &[a, b] : shapes[size_t(h.c)][size_t(h.stretch)].marks) {
+                const auto first =
+                    size_t(std::clamp(origin + (h.start + a) * step, 0.0, double(count)));
+                const auto last =
+                    size_t(std::clamp(origin + (h.start + b) * step, 0.0, double(count)));
+                for (size_t j = first; j < last; ++j)
+                    mask[j] = 1;
+            }
+        }
+        for (size_t j = 0; j < count; ++j) {
+            marked[j + 1] = marked[j] + mask[j];
+            energy[j + 1] = energy[j] + (mask[j] ? signal.power[j] - signal.noise[j] : 0.0);
+        }
+        TrackSignal refined = signal;
+        constexpr size_t Reach = BasebandRate * 3 / 10;
+        for (size_t j = 0; j < count; ++j) {
+            const size_t from = j > Reach ? j - Reach : 0;
+            const size_t to = std::min(count, j + Reach);
+            const double n = marked[to] - marked[from];
+            if (n >= 10) {
+                const double level = (energy[to] - energy[from]) / n;
+                refined.signal[j] = float(std::max(level, 0.3 * signal.noise[j]));
+            }
+        }
+        Likelihoods(refined);
+        return DecodeCalls(refined, calls, final, false);
+    }
+
     // How much better each character fits than its best rival with another
     // value, placed between its neighbours at nearly the same place and speed.
     for (size_t i = 0; i < heard.size(); ++i) {
@@ -886,9 +932,9 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
             mine = std::max(mine, emit(h.c, s, h.start));
         (void)own;
         double rival = NegativeInfinity;
-        const std::string rivals =
-            node < CallSignText.size() ? std::string(FieldAlphabet) + "QZ/" : grammar[node].allowed;
-        for (char other : rivals) {
+        // Any character is a rival, not only those the grammar allows here:
+        // a letter of another station must not pass for a digit.
+        for (char other : AnyCharacter) {
             if (DigitOf(other) == DigitOf(h.c))
                 continue;
             for (size_t s = 0; s < Stretches.size(); ++s) {
@@ -908,58 +954,15 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
                          node, h.c, h.start, h.end, mine, rival);
     }
 
-    // A call sign counts only when no other text explains its stretch
-    // better: another station's letters fit QQ0ZZ/1 somehow, but fit
-    // themselves better.
-    const std::string anyText = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/";
-    const auto freeParse = [&](int first, int last) {
-        const int from = std::max(0, first - StepsPerUnit);
-        const int to = std::min(steps, last + StepsPerUnit);
-        const size_t span = size_t(to - from) + 1;
-        std::vector<double> ends(span, NegativeInfinity), starts(span, NegativeInfinity);
-        for (int k = from; k <= std::min(to, first + StepsPerUnit); ++k)
-            starts[size_t(k - from)] = 0;
-        double result = NegativeInfinity;
-        for (int k = from; k <= to; ++k) {
-            double top = NegativeInfinity;
-            for (char c : anyText) {
-                for (size_t st = 0; st < Stretches.size(); ++st) {
-                    const int begin = k - shapes[size_t(c)][st].length;
-                    if (begin < from || starts[size_t(begin - from)] == NegativeInfinity)
-                        continue;
-                    top = std::max(top, starts[size_t(begin - from)] + emit(c, st, begin) - 0.5);
-                }
-            }
-            ends[size_t(k - from)] = top;
-            if (k >= last - StepsPerUnit)
-                result = std::max(result, top);
-            for (int g = 2 * StepsPerUnit; g <= 14 * StepsPerUnit && k - g >= from; ++g) {
-                const Gap kind = g >= 5 * StepsPerUnit - 2 ? Gap::Word : Gap::Letter;
-                starts[size_t(k - from)] = std::max(starts[size_t(k - from)],
-                                                    ends[size_t(k - g - from)] - gapCost(g, kind));
-            }
-        }
-        return result;
-    };
+    // A call sign counts only when its gaps are key-up too: a carrier fits
+    // any text.
     const auto callFits = [&](size_t first) {
-        double own = 0;
-        for (size_t i = first; i < first + CallSignText.size(); ++i) {
-            own += emit(heard[i].c, size_t(heard[i].stretch), heard[i].start) - 0.5;
-            if (i > first)
-                own -= gapCost(heard[i].start - heard[i - 1].end, Gap::Letter);
-        }
-        // The gaps must be key-up too, or a carrier would fit anything.
         const int last = heard[first + CallSignText.size() - 1].end;
         double marks = 0;
         for (size_t i = first; i < first + CallSignText.size(); ++i)
             marks += emit(heard[i].c, size_t(heard[i].stretch), heard[i].start);
         const double gaps = marks - (q[size_t(last)] - q[size_t(heard[first].start)]);
-        if (gaps < 3)
-            return false;
-        const double other = freeParse(heard[first].start, last);
-        if (std::getenv("CW_DEBUG"))
-            std::fprintf(stderr, "    call own %.1f free %.1f\n", own, other);
-        return own >= other - 2;
+        return gaps >= 3;
     };
 
     // Group the characters into parts, each part's fields with blanks.
