@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -44,7 +42,7 @@ constexpr std::string_view AnyCharacter = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/
 // Thresholds in nats of likelihood against noise, set by the evaluation's
 // noise, carrier and other-station cases.
 constexpr double CallThreshold = 12;
-constexpr double MarginThreshold = 3.5;
+constexpr double MarginThreshold = 2.0;
 
 struct Mark
 {
@@ -447,13 +445,6 @@ void BeaconDecoder::State::SearchTrack(const std::vector<float> &levels,
     }
 
     const TrackSignal signal = Follow(levels, track, spectrumNoise);
-    if (std::getenv("CW_DUMP") && firstTrack) {
-        FILE *dump = std::fopen(std::getenv("CW_DUMP"), "w");
-        for (size_t j = 0; j + 1 < signal.llrPrefix.size(); ++j)
-            std::fprintf(dump, "%g %g %g\n", signal.llrPrefix[j + 1] - signal.llrPrefix[j],
-                         signal.noise[j], signal.signal[j]);
-        std::fclose(dump);
-    }
     if (firstTrack)
         trackedFrequency = signal.frequency.empty() ? 0 : signal.frequency.back();
 
@@ -501,14 +492,6 @@ void BeaconDecoder::State::SearchTrack(const std::vector<float> &levels,
     }
     std::sort(calls.begin(), calls.end(),
               [](const CallCandidate &a, const CallCandidate &b) { return a.start < b.start; });
-    if (std::getenv("CW_DEBUG")) {
-        std::fprintf(stderr, "track f0=%.0f candidates %zu calls %zu\n",
-                     signal.frequency.empty() ? 0.0 : signal.frequency[signal.frequency.size() / 2],
-                     candidates.size(), calls.size());
-        for (const auto &c : calls)
-            std::fprintf(stderr, "  call score %.1f at %.2f s unit %.1f\n", c.score,
-                         signal.startSeconds + c.start / BasebandRate, c.unit);
-    }
     // One sequence search for the calls at about the same speed, the
     // strongest first; a call inside a transmission already heard is none.
     std::sort(calls.begin(), calls.end(),
@@ -639,15 +622,6 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
     for (size_t j = 0; j < basebandCount; ++j) {
         const size_t f = std::min(frames - 1, (j + Delay) / PerSpectrum);
         signal.noise[j] = std::max(noiseSmooth[f], 1e-30f);
-    }
-    if (std::getenv("CW_DEBUG") && basebandCount > 2000) {
-        double m = 0, mx = 0;
-        for (size_t j = 100; j < 700; ++j)
-            m += power[j];
-        for (size_t j = 1000; j < 2000; ++j)
-            mx = std::max<double>(mx, power[j]);
-        std::fprintf(stderr, "lead mean power %g noise est %g max later %g nbw %g\n", m / 600,
-                     signal.noise[400], mx, noiseBandwidth);
     }
     // Keyed level: a high share of the envelope over two seconds, so that it
     // follows a fade but not the keying.
@@ -922,15 +896,19 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
     // value, placed between its neighbours at nearly the same place and speed.
     for (size_t i = 0; i < heard.size(); ++i) {
         HeardChar &h = heard[i];
-        const size_t node = size_t(h.node);
         const int earliest = i > 0 ? heard[i - 1].end + 2 * StepsPerUnit : h.start - StepsPerUnit;
         const int latest =
             i + 1 < heard.size() ? heard[i + 1].start - 2 * StepsPerUnit : h.end + 4 * StepsPerUnit;
-        const double own = emit(h.c, 1, h.start);
-        double mine = NegativeInfinity;
-        for (size_t s = 0; s < Stretches.size(); ++s)
-            mine = std::max(mine, emit(h.c, s, h.start));
-        (void)own;
+        // The character itself gets the same freedom of place as its rivals.
+        double mine = emit(h.c, size_t(h.stretch), h.start);
+        for (size_t s = 0; s < Stretches.size(); ++s) {
+            const int length = shapes[size_t(h.c)][s].length;
+            for (int shift = -StepsPerUnit / 2; shift <= StepsPerUnit / 2; ++shift) {
+                const int begin = h.start + shift;
+                if (begin >= earliest && begin + length <= latest)
+                    mine = std::max(mine, emit(h.c, s, begin));
+            }
+        }
         double rival = NegativeInfinity;
         // Any character is a rival, not only those the grammar allows here:
         // a letter of another station must not pass for a digit.
@@ -949,9 +927,6 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         }
         // No rival fits between the neighbours: as good as silence there.
         h.margin = mine - std::max(rival, 0.0);
-        if (std::getenv("CW_CHARS"))
-            std::fprintf(stderr, "      node %zu char %c start %d end %d mine %.1f rival %.1f\n",
-                         node, h.c, h.start, h.end, mine, rival);
     }
 
     // A call sign counts only when its gaps are key-up too: a carrier fits
@@ -999,11 +974,6 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         parts.back().text += heard[i].c;
     }
 
-    if (std::getenv("CW_DEBUG")) {
-        for (const auto &p : parts)
-            std::fprintf(stderr, "    part %d '%s' margin %.2f\n", p.part, p.text.c_str(),
-                         p.margin);
-    }
     const auto position = [&](int k) { return origin + k * step; };
     const auto seconds = [&](double j) {
         return signal.startSeconds + (j * Decimation - FilterLength / 2.0 + Decimation) / Rate;
@@ -1020,7 +990,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         if (part.part == 0) {
             // Parts count only behind a call sign that was heard: most of its
             // characters beat their rivals.
-            callHeard = part.clear >= int(CallSignText.size()) - 2 && callFits(part.first);
+            callHeard = part.clear >= int(CallSignText.size()) - 3 && callFits(part.first);
             if (callHeard)
                 spans.push_back({position(part.start), partEnd});
             callTime = time;

@@ -3,11 +3,14 @@
 # Usage: scripts/install-deps.sh [run|test]
 set -euo pipefail
 
-packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation2)
+# libsndfile reads recordings, liquid-dsp does the decoder's signal work.
+packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation2 pkg-config
+    libsndfile1-dev libliquid-dev)
 if [[ "${1:-run}" == test ]]; then
     # Google Benchmark for bench/, clang's sanitizer runtimes for the
-    # sanitizer build, the offscreen platform needs nothing more.
-    packages+=(libbenchmark-dev)
+    # sanitizer build, the offscreen platform needs nothing more; morse2ascii
+    # is the baseline the recording evaluation compares with.
+    packages+=(libbenchmark-dev morse2ascii)
 fi
 
 missing=()
