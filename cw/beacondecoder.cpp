@@ -42,7 +42,7 @@ constexpr std::string_view AnyCharacter = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/
 // Thresholds in nats of likelihood against noise, set by the evaluation's
 // noise, carrier and other-station cases.
 constexpr double CallThreshold = 12;
-constexpr double MarginThreshold = 2.0;
+constexpr double MarginThreshold = 3.5;
 
 struct Mark
 {
@@ -497,7 +497,11 @@ void BeaconDecoder::State::SearchTrack(const std::vector<float> &levels,
     std::sort(calls.begin(), calls.end(),
               [](const CallCandidate &a, const CallCandidate &b) { return a.score > b.score; });
     std::vector<std::pair<double, double>> heard;
-    while (!calls.empty()) {
+    // A beacon keeps its speed: a few speeds are searched at most, so that
+    // another station's many near-calls cost little.
+    constexpr int MaxSpeeds = 3;
+    int speeds = 0;
+    while (!calls.empty() && speeds < MaxSpeeds) {
         const double unit = calls.front().unit;
         std::vector<CallCandidate> group, rest;
         for (const CallCandidate &c : calls) {
@@ -510,6 +514,7 @@ void BeaconDecoder::State::SearchTrack(const std::vector<float> &levels,
         calls = std::move(rest);
         if (group.empty())
             continue;
+        ++speeds;
         std::sort(group.begin(), group.end(),
                   [](const CallCandidate &a, const CallCandidate &b) { return a.start < b.start; });
         const auto spans = DecodeCalls(signal, group, final, true);
@@ -931,14 +936,15 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
 
     // A call sign counts only when its gaps are key-up too: a carrier fits
     // any text.
-    const auto callFits = [&](size_t first) {
-        const int last = heard[first + CallSignText.size() - 1].end;
+    const auto keyUpBetween = [&](size_t first, size_t count) {
+        const int last = heard[first + count - 1].end;
         double marks = 0;
-        for (size_t i = first; i < first + CallSignText.size(); ++i)
+        for (size_t i = first; i < first + count; ++i)
             marks += emit(heard[i].c, size_t(heard[i].stretch), heard[i].start);
         const double gaps = marks - (q[size_t(last)] - q[size_t(heard[first].start)]);
         return gaps >= 3;
     };
+    const auto callFits = [&](size_t first) { return keyUpBetween(first, CallSignText.size()); };
 
     // Group the characters into parts, each part's fields with blanks.
     struct HeardPart
@@ -950,6 +956,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         int end;
         double margin;
         int clear; // characters that beat their rivals
+        size_t count = 1;
     };
     std::vector<HeardPart> parts;
     for (size_t i = 0; i < heard.size(); ++i) {
@@ -970,6 +977,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
             part.end = heard[i].end;
             part.margin = std::min(part.margin, heard[i].margin);
             part.clear += heard[i].margin > 0 ? 1 : 0;
+            ++part.count;
         }
         parts.back().text += heard[i].c;
     }
@@ -990,7 +998,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         if (part.part == 0) {
             // Parts count only behind a call sign that was heard: most of its
             // characters beat their rivals.
-            callHeard = part.clear >= int(CallSignText.size()) - 3 && callFits(part.first);
+            callHeard = part.clear >= int(CallSignText.size()) - 2 && callFits(part.first);
             if (callHeard)
                 spans.push_back({position(part.start), partEnd});
             callTime = time;
@@ -1002,7 +1010,9 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         }
         if (callHeard && !spans.empty())
             spans.back().second = std::max(spans.back().second, partEnd);
-        if (!callHeard || part.margin < MarginThreshold)
+        // A part too must be key-up between its marks: another station's
+        // letters fill the gaps of a text that is not theirs.
+        if (!callHeard || part.margin < MarginThreshold || !keyUpBetween(part.first, part.count))
             continue;
         const QString text = QString::fromLatin1(part.text.data(), qsizetype(part.text.size()));
         if (part.part > 0 && !HasShape(2 * part.part - 1, NormaliseCutNumbers(text)))
