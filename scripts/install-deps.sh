@@ -5,7 +5,9 @@ set -euo pipefail
 
 # The fonts the windows ask for (README, "Fonts"): Liberation Sans, and
 # Liberation Sans Narrow for the few numbers too wide for their boxes.
-packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation2 fonts-liberation)
+# libsndfile reads recordings, liquid-dsp does the decoder's signal work.
+packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation2 fonts-liberation
+    pkg-config libsndfile1-dev libliquid-dev)
 if [[ "${1:-run}" == docs ]]; then
     # docs/make-screenshots.sh draws the windows on a real X server.
     packages+=(xvfb xauth)
@@ -15,8 +17,10 @@ if [[ "${1:-run}" == test ]]; then
     # sanitizer build, the offscreen platform needs nothing more. The
     # package check (scripts/check-package.sh) needs dpkg-shlibdeps and the
     # three validators. The fit test also runs under a real X server:
-    # xvfb-run starts one (it needs xauth).
-    packages+=(libbenchmark-dev dpkg-dev desktop-file-utils appstream lintian xvfb xauth)
+    # xvfb-run starts one (it needs xauth). morse2ascii is the baseline the
+    # recording evaluation compares with.
+    packages+=(libbenchmark-dev dpkg-dev desktop-file-utils appstream lintian xvfb xauth
+        morse2ascii)
 fi
 
 missing=()

@@ -1,0 +1,348 @@
+// The beacon decoder measured on simulated recordings: a grid of SNR x speed
+// x impairment with character error rate and parts recovered exactly, next to
+// Debian's morse2ascii on the same files; the false-alarm cases; the speed in
+// multiples of real time on one core; the peak memory of a long recording.
+// Too slow for CI: run by hand (see the README).
+
+#include "cw/beacondecoder.h"
+#include "cw/recording.h"
+#include "cwsim/beaconsim.h"
+#include "decoder/messageentry.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <sndfile.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using namespace veltrasat;
+
+namespace {
+
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+int EditDistance(const QString &a, const QString &b)
+{
+    std::vector<int> row(size_t(b.size()) + 1);
+    for (size_t j = 0; j < row.size(); ++j)
+        row[j] = int(j);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const int keep = row[size_t(j)];
+            row[size_t(j)] = std::min({row[size_t(j)] + 1, row[size_t(j) - 1] + 1,
+                                       diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = keep;
+        }
+    }
+    return row.back();
+}
+
+QString Collapse(QString text)
+{
+    static const QRegularExpression blanks(u"\\s+"_s);
+    return text.replace(blanks, u" "_s).trimmed().toUpper();
+}
+
+bool WriteWav(const QString &path, const SimulatedRecording &recording)
+{
+    SF_INFO info{};
+    info.samplerate = recording.sampleRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *file = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    sf_write_float(file, recording.samples.data(), sf_count_t(recording.samples.size()));
+    sf_close(file);
+    return true;
+}
+
+QString Morse2Ascii(const QString &path)
+{
+    QProcess process;
+    process.start(u"morse2ascii"_s, {path});
+    if (!process.waitForFinished(120000))
+        return {};
+    const QString out = QString::fromLatin1(process.readAllStandardOutput());
+    const qsizetype at = out.indexOf(u"decoded morse data:"_s);
+    return at < 0 ? QString() : Collapse(out.mid(at + 19));
+}
+
+struct Tally
+{
+    double characters = 0;
+    double errors = 0;
+    int parts = 0;
+    int recovered = 0;
+    int wrong = 0; // parts reported that were not sent
+    double baselineErrors = 0;
+    int baselineRecovered = 0;
+    double audioSeconds = 0;
+    double cpuSeconds = 0;
+};
+
+struct Decoded
+{
+    std::vector<DecodedPart> parts;
+    QString text;
+};
+
+Decoded Decode(const SimulatedRecording &recording, Tally &tally)
+{
+    const double before = CpuSeconds();
+    BeaconDecoder decoder(recording.sampleRate);
+    constexpr size_t Block = 4096;
+    for (size_t at = 0; at < recording.samples.size(); at += Block) {
+        decoder.Feed(std::span<const float>(recording.samples)
+                         .subspan(at, std::min(Block, recording.samples.size() - at)));
+    }
+    decoder.Finish();
+    tally.cpuSeconds += CpuSeconds() - before;
+    tally.audioSeconds += double(recording.samples.size()) / recording.sampleRate;
+    Decoded decoded;
+    decoded.parts = decoder.TakeParts();
+    QStringList lines;
+    for (const DecodedTransmission &transmission : decoder.TakeTransmissions())
+        lines.append(transmission.text);
+    decoded.text = Collapse(lines.join(u' '));
+    return decoded;
+}
+
+void Score(const SimulatedRecording &recording, const Decoded &decoded, const QString &baseline,
+           Tally &tally, bool verbose)
+{
+    QStringList sentLines;
+    for (const std::string &line : recording.transmissions)
+        sentLines.append(QString::fromStdString(line));
+    const QString sent = Collapse(sentLines.join(u' '));
+    tally.characters += double(sent.size());
+    tally.errors += EditDistance(decoded.text, sent);
+    std::vector<bool> used(decoded.parts.size(), false);
+    for (const SimulatedPart &part : recording.parts) {
+        ++tally.parts;
+        const QString digits = NormaliseCutNumbers(QString::fromStdString(part.text));
+        for (size_t i = 0; i < decoded.parts.size(); ++i) {
+            if (!used[i] && decoded.parts[i].part == part.part &&
+                NormaliseCutNumbers(decoded.parts[i].text) == digits) {
+                used[i] = true;
+                ++tally.recovered;
+                break;
+            }
+        }
+        if (!baseline.isNull() && NormaliseCutNumbers(baseline).contains(digits))
+            ++tally.baselineRecovered;
+    }
+    for (size_t i = 0; i < decoded.parts.size(); ++i) {
+        if (!used[i] && decoded.parts[i].part > 0)
+            ++tally.wrong;
+    }
+    if (!baseline.isNull())
+        tally.baselineErrors +=
+            std::min<double>(double(sent.size()) * 3, EditDistance(baseline, sent));
+    if (verbose) {
+        std::printf("  sent: %s (%.0f Hz)\n  got:  %s\n", qPrintable(sent),
+                    recording.startFrequencyHz, qPrintable(decoded.text));
+        for (const DecodedPart &part : decoded.parts)
+            std::printf("    part %d %-12s t=%.2f f=%.0f wpm=%.1f snr=%.1f conf=%.3f\n", part.part,
+                        qPrintable(part.text), part.timeSeconds, part.frequencyHz, part.speedWpm,
+                        part.snrDb, part.confidence);
+    }
+}
+
+int FalseAlarms(const BeaconSimOptions &base, double seconds, int chunks, Tally &tally)
+{
+    BeaconDecoder decoder(base.sampleRate);
+    int parts = 0;
+    for (int i = 0; i < chunks; ++i) {
+        BeaconSimOptions options = base;
+        options.seed = base.seed + std::uint64_t(i) * 7919;
+        options.minSeconds = seconds;
+        options.leadSeconds = 0;
+        options.trailSeconds = 0;
+        const SimulatedRecording recording = SimulateBeacon(options);
+        const double before = CpuSeconds();
+        decoder.Feed(recording.samples);
+        tally.cpuSeconds += CpuSeconds() - before;
+        tally.audioSeconds += double(recording.samples.size()) / recording.sampleRate;
+        parts += int(decoder.TakeParts().size());
+    }
+    decoder.Finish();
+    parts += int(decoder.TakeParts().size());
+    return parts;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Evaluates the beacon decoder on simulated recordings"_s);
+    parser.addHelpOption();
+    const QCommandLineOption trials(u"trials"_s, u"Recordings per cell"_s, u"n"_s, u"10"_s);
+    const QCommandLineOption snrs(u"snr"_s, u"SNRs, comma separated"_s, u"list"_s,
+                                  u"10,6,3,0,-3,-6,-9,-12"_s);
+    const QCommandLineOption speeds(u"wpm"_s, u"Speeds"_s, u"list"_s, u"12,20,30"_s);
+    const QCommandLineOption kinds(u"impairments"_s, u"clean, drift, fade"_s, u"list"_s,
+                                   u"clean,drift,fade"_s);
+    const QCommandLineOption rate(u"rate"_s, u"Sample rate"_s, u"Hz"_s, u"8000"_s);
+    const QCommandLineOption noBaseline(u"no-baseline"_s, u"Do not run morse2ascii"_s);
+    const QCommandLineOption falseAlarms(u"false-alarms"_s, u"Only the false-alarm cases"_s);
+    const QCommandLineOption noiseMinutes(u"noise-minutes"_s, u"Minutes of noise"_s, u"n"_s,
+                                          u"60"_s);
+    const QCommandLineOption memory(u"memory"_s, u"Decode a file, report peak memory"_s, u"file"_s);
+    const QCommandLineOption writeLong(u"write-long"_s, u"Write a two-hour recording"_s, u"file"_s);
+    const QCommandLineOption verbose(u"verbose"_s, u"Each recording"_s);
+    const QCommandLineOption seed(u"seed"_s, u"First seed"_s, u"n"_s, u"1000"_s);
+    parser.addOptions({trials, snrs, speeds, kinds, rate, noBaseline, falseAlarms, noiseMinutes,
+                       memory, writeLong, verbose, seed});
+    parser.process(app);
+
+    if (parser.isSet(writeLong)) {
+        // Two hours at 48 kHz: ten-minute stretches, each with a few transmissions.
+        SF_INFO info{};
+        info.samplerate = 48000;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE *file =
+            sf_open(parser.value(writeLong).toLocal8Bit().constData(), SFM_WRITE, &info);
+        if (!file)
+            return 1;
+        for (int i = 0; i < 12; ++i) {
+            BeaconSimOptions options;
+            options.sampleRate = 48000;
+            options.snrDb = -3;
+            options.transmissions = 3;
+            options.minSeconds = 600;
+            options.seed = std::uint64_t(i) + 1;
+            const SimulatedRecording recording = SimulateBeacon(options);
+            sf_write_float(file, recording.samples.data(),
+                           sf_count_t(std::min<size_t>(recording.samples.size(), 600 * 48000)));
+        }
+        sf_close(file);
+        return 0;
+    }
+    if (parser.isSet(memory)) {
+        const double before = CpuSeconds();
+        const RecordingResult result = DecodeRecording(parser.value(memory));
+        const double cpu = CpuSeconds() - before;
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("%s: %.0f s of audio, %zu parts, %.1f s CPU (%.0fx real time), peak %.1f MB\n",
+                    qPrintable(result.error.isEmpty() ? u"decoded"_s : result.error),
+                    result.durationSeconds, result.parts.size(), cpu, result.durationSeconds / cpu,
+                    double(usage.ru_maxrss) / 1024);
+        return 0;
+    }
+
+    const bool baseline = !parser.isSet(noBaseline) && !parser.isSet(falseAlarms) &&
+                          !QStandardPaths::findExecutable(u"morse2ascii"_s).isEmpty();
+    QTemporaryDir temporary;
+    Tally total;
+    if (!parser.isSet(falseAlarms)) {
+        std::printf("| Impairment | WPM | SNR dB | CER | parts | wrong parts | morse2ascii CER | "
+                    "morse2ascii parts |\n");
+        std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
+        std::uint64_t nextSeed = parser.value(seed).toULongLong();
+        for (const QString &kind : parser.value(kinds).split(u',')) {
+            for (const QString &speed : parser.value(speeds).split(u',')) {
+                for (const QString &snr : parser.value(snrs).split(u',')) {
+                    Tally cell;
+                    for (int trial = 0; trial < parser.value(trials).toInt(); ++trial) {
+                        BeaconSimOptions options;
+                        options.sampleRate = parser.value(rate).toInt();
+                        options.snrDb = snr.toDouble();
+                        options.wpm = speed.toDouble();
+                        options.drift = kind == u"drift"_s;
+                        options.fadeDb = kind == u"fade"_s ? 20 : 0;
+                        options.seed = nextSeed++;
+                        const SimulatedRecording recording = SimulateBeacon(options);
+                        const Decoded decoded = Decode(recording, cell);
+                        QString heard;
+                        if (baseline) {
+                            const QString path = temporary.filePath(u"trial.wav"_s);
+                            WriteWav(path, recording);
+                            heard = Morse2Ascii(path);
+                        }
+                        if (parser.isSet(verbose))
+                            std::printf("%s %s WPM %s dB seed %llu\n", qPrintable(kind),
+                                        qPrintable(speed), qPrintable(snr),
+                                        static_cast<unsigned long long>(options.seed));
+                        Score(recording, decoded, baseline ? heard : QString(), cell,
+                              parser.isSet(verbose));
+                    }
+                    const auto percent = [](double a, double b) {
+                        return b > 0 ? 100 * a / b : 0.0;
+                    };
+                    std::printf(
+                        "| %s | %s | %s | %.1f %% | %.1f %% | %d | %s | %s |\n", qPrintable(kind),
+                        qPrintable(speed), qPrintable(snr), percent(cell.errors, cell.characters),
+                        percent(cell.recovered, cell.parts), cell.wrong,
+                        baseline ? qPrintable(u"%1 %"_s.arg(
+                                       percent(cell.baselineErrors, cell.characters), 0, 'f', 1))
+                                 : "-",
+                        baseline ? qPrintable(u"%1 %"_s.arg(
+                                       percent(cell.baselineRecovered, cell.parts), 0, 'f', 1))
+                                 : "-");
+                    std::fflush(stdout);
+                    total.audioSeconds += cell.audioSeconds;
+                    total.cpuSeconds += cell.cpuSeconds;
+                }
+            }
+        }
+        std::printf("\nSpeed: %.0f x real time on one core (%.0f s of audio at %s Hz)\n",
+                    total.audioSeconds / total.cpuSeconds, total.audioSeconds,
+                    qPrintable(parser.value(rate)));
+    }
+
+    // False alarms: nothing may be reported.
+    if (parser.value(noiseMinutes).toInt() <= 0)
+        return 0;
+    std::printf("\n| Case | audio | parts reported |\n|---|---:|---:|\n");
+    Tally alarms;
+    BeaconSimOptions noise;
+    noise.beacon = false;
+    noise.seed = 77;
+    std::printf("| noise | %s min | %d |\n", qPrintable(parser.value(noiseMinutes)),
+                FalseAlarms(noise, 60, parser.value(noiseMinutes).toInt(), alarms));
+    for (double snr : {10.0, 0.0, -6.0}) {
+        BeaconSimOptions carrier;
+        carrier.carrier = true;
+        carrier.drift = true;
+        carrier.snrDb = snr;
+        carrier.seed = 91;
+        std::printf("| steady carrier, drifting, %+.0f dB | 10 min | %d |\n", snr,
+                    FalseAlarms(carrier, 60, 10, alarms));
+        BeaconSimOptions other;
+        other.beacon = false;
+        other.otherStation = true;
+        other.snrDb = snr;
+        other.seed = 93;
+        std::printf("| another station sending random groups, %+.0f dB | 10 min | %d |\n", snr,
+                    FalseAlarms(other, 60, 10, alarms));
+        std::fflush(stdout);
+    }
+    std::printf("\nSpeed on the false-alarm cases: %.0f x real time\n",
+                alarms.audioSeconds / alarms.cpuSeconds);
+    return 0;
+}

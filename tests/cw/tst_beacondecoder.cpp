@@ -1,0 +1,196 @@
+#include "cw/beacondecoder.h"
+#include "cwsim/beaconsim.h"
+#include "decoder/messageentry.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using namespace veltrasat;
+
+namespace {
+
+std::vector<DecodedPart> Decode(const SimulatedRecording &recording, size_t block)
+{
+    BeaconDecoder decoder(recording.sampleRate);
+    std::vector<DecodedPart> parts;
+    for (size_t at = 0; at < recording.samples.size(); at += block) {
+        decoder.Feed(std::span<const float>(recording.samples)
+                         .subspan(at, std::min(block, recording.samples.size() - at)));
+        for (DecodedPart &part : decoder.TakeParts())
+            parts.push_back(part);
+    }
+    decoder.Finish();
+    for (DecodedPart &part : decoder.TakeParts())
+        parts.push_back(part);
+    return parts;
+}
+
+// The telemetry parts sent, as digits, in the order sent.
+QStringList Sent(const SimulatedRecording &recording)
+{
+    QStringList sent;
+    for (const SimulatedPart &part : recording.parts)
+        sent.append(NormaliseCutNumbers(QString::fromStdString(part.text)));
+    return sent;
+}
+
+QStringList Heard(const std::vector<DecodedPart> &parts)
+{
+    QStringList heard;
+    for (const DecodedPart &part : parts) {
+        if (part.part > 0)
+            heard.append(NormaliseCutNumbers(part.text));
+    }
+    return heard;
+}
+
+} // namespace
+
+class TestBeaconDecoder : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void decodesBeacon_data();
+    void decodesBeacon();
+    void partCarriesWhereAndHow();
+    void blockSizeDoesNotMatter();
+    void nothingFromNoise_data();
+    void nothingFromNoise();
+    void badSamples_data();
+    void badSamples();
+};
+
+void TestBeaconDecoder::decodesBeacon_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<double>("snr");
+    QTest::addColumn<double>("wpm");
+    QTest::addColumn<bool>("drift");
+    QTest::addColumn<int>("transmissions");
+    QTest::addColumn<quint64>("seed");
+    QTest::newRow("8 kHz, strong") << 8000 << 10.0 << 20.0 << false << 1 << quint64(1);
+    QTest::newRow("44.1 kHz, 0 dB") << 44100 << 0.0 << 25.0 << false << 1 << quint64(2);
+    QTest::newRow("48 kHz, Doppler") << 48000 << 3.0 << 30.0 << true << 1 << quint64(3);
+    QTest::newRow("slow, two transmissions") << 8000 << 6.0 << 12.0 << false << 2 << quint64(4);
+}
+
+void TestBeaconDecoder::decodesBeacon()
+{
+    QFETCH(int, rate);
+    QFETCH(double, snr);
+    QFETCH(double, wpm);
+    QFETCH(bool, drift);
+    QFETCH(int, transmissions);
+    QFETCH(quint64, seed);
+    BeaconSimOptions options;
+    options.sampleRate = rate;
+    options.snrDb = snr;
+    options.wpm = wpm;
+    options.drift = drift;
+    options.transmissions = transmissions;
+    options.seed = seed;
+    const SimulatedRecording recording = SimulateBeacon(options);
+    const std::vector<DecodedPart> parts = Decode(recording, 4096);
+    QCOMPARE(Heard(parts), Sent(recording));
+    const auto calls = std::count_if(parts.begin(), parts.end(),
+                                     [](const DecodedPart &part) { return part.part == 0; });
+    QCOMPARE(calls, transmissions);
+}
+
+void TestBeaconDecoder::partCarriesWhereAndHow()
+{
+    BeaconSimOptions options;
+    options.snrDb = 10;
+    options.wpm = 18;
+    options.seed = 5;
+    const SimulatedRecording recording = SimulateBeacon(options);
+    const std::vector<DecodedPart> parts = Decode(recording, 4096);
+    QVERIFY(!parts.empty());
+    QCOMPARE(parts.front().part, 0);
+    QCOMPARE(parts.front().text, u"QQ0ZZ/1"_s);
+    QVERIFY(std::abs(parts.front().timeSeconds - options.leadSeconds) < 0.1);
+    for (const DecodedPart &part : parts) {
+        QVERIFY(std::abs(part.speedWpm - 18) < 1.5);
+        QVERIFY(std::abs(part.frequencyHz - recording.startFrequencyHz) < 15);
+        QVERIFY(part.confidence > 0.9 && part.confidence <= 1);
+        QVERIFY(part.snrDb > 0 && part.snrDb < 20);
+        QCOMPARE(part.transmission, 0);
+    }
+    for (size_t i = 1; i < parts.size(); ++i) {
+        const SimulatedPart &sent = recording.parts[i - 1];
+        QVERIFY(std::abs(parts[i].timeSeconds - sent.timeSeconds) < 0.1);
+        QCOMPARE(parts[i].text, QString::fromStdString(sent.text));
+    }
+}
+
+void TestBeaconDecoder::blockSizeDoesNotMatter()
+{
+    BeaconSimOptions options;
+    options.snrDb = 0;
+    options.seed = 6;
+    const SimulatedRecording recording = SimulateBeacon(options);
+    const std::vector<DecodedPart> whole = Decode(recording, recording.samples.size());
+    const std::vector<DecodedPart> pieces = Decode(recording, 333);
+    QCOMPARE(Heard(pieces), Heard(whole));
+    QCOMPARE(pieces.size(), whole.size());
+}
+
+void TestBeaconDecoder::nothingFromNoise_data()
+{
+    QTest::addColumn<bool>("carrier");
+    QTest::addColumn<bool>("otherStation");
+    QTest::addColumn<double>("snr");
+    QTest::newRow("noise") << false << false << 0.0;
+    QTest::newRow("steady carrier") << true << false << 10.0;
+    QTest::newRow("another station") << false << true << 10.0;
+    QTest::newRow("another station, weak") << false << true << -3.0;
+}
+
+void TestBeaconDecoder::nothingFromNoise()
+{
+    QFETCH(bool, carrier);
+    QFETCH(bool, otherStation);
+    QFETCH(double, snr);
+    BeaconSimOptions options;
+    options.beacon = false;
+    options.carrier = carrier;
+    options.otherStation = otherStation;
+    options.snrDb = snr;
+    options.drift = carrier;
+    options.minSeconds = 60;
+    options.seed = 7;
+    const std::vector<DecodedPart> parts = Decode(SimulateBeacon(options), 4096);
+    QCOMPARE(parts.size(), size_t(0));
+}
+
+void TestBeaconDecoder::badSamples_data()
+{
+    QTest::addColumn<float>("value");
+    QTest::newRow("NaN") << std::numeric_limits<float>::quiet_NaN();
+    QTest::newRow("infinity") << std::numeric_limits<float>::infinity();
+    QTest::newRow("huge") << 1e30f;
+    QTest::newRow("full scale") << 1.0f;
+}
+
+void TestBeaconDecoder::badSamples()
+{
+    // A run of bad samples in the middle of a beacon spoils at most the part
+    // it hits, never the decoder.
+    QFETCH(float, value);
+    BeaconSimOptions options;
+    options.snrDb = 10;
+    options.seed = 8;
+    SimulatedRecording recording = SimulateBeacon(options);
+    std::fill(recording.samples.begin(), recording.samples.begin() + 4000, value);
+    const std::vector<DecodedPart> parts = Decode(recording, 4096);
+    QCOMPARE(Heard(parts), Sent(recording));
+    for (float &sample : recording.samples)
+        sample = value;
+    QCOMPARE(Decode(recording, 4096).size(), size_t(0));
+}
+
+QTEST_GUILESS_MAIN(TestBeaconDecoder)
+#include "tst_beacondecoder.moc"
