@@ -1,0 +1,1058 @@
+#include "cw/beacondecoder.h"
+
+#include "cw/morse.h"
+#include "decoder/messageentry.h"
+
+#include <complex>
+// liquid.h picks std::complex when <complex> came first.
+#include <liquid/liquid.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <string>
+
+using namespace Qt::StringLiterals;
+
+namespace veltrasat {
+
+namespace {
+
+using Complex = std::complex<float>;
+
+constexpr int Rate = 8000;          // the decoder's own sample rate
+constexpr int FftSize = 512;        // 15.6 Hz bins for finding the tone
+constexpr int Hop = 256;            // 32 ms between spectra
+constexpr int FirstBin = 19;        // 297 Hz
+constexpr int LastBin = 173;        // 2703 Hz
+constexpr int Bins = LastBin - FirstBin + 1;
+constexpr double BinHz = double(Rate) / FftSize;
+constexpr int Decimation = 16;      // baseband at 500 Hz
+constexpr int BasebandRate = Rate / Decimation;
+constexpr int FilterLength = 20 * Decimation + 1;
+constexpr double HistorySeconds = 150; // longer than the longest transmission
+constexpr int Tracks = 2;           // the strongest tone, then the next one away from it
+constexpr int StepsPerUnit = 4;     // the sequence search's clock
+constexpr double NegativeInfinity = -std::numeric_limits<double>::infinity();
+constexpr std::string_view CallSignText = "QQ0ZZ/1";
+
+// Thresholds in nats of likelihood against noise, set by the evaluation's
+// noise, carrier and other-station cases.
+constexpr double CallThreshold = 12;
+constexpr double MarginThreshold = 2.0;
+
+struct Mark
+{
+    double start; // units from the start of the character
+    double end;
+};
+
+std::vector<Mark> Marks(std::string_view text)
+{
+    std::vector<Mark> marks;
+    double t = 0;
+    bool first = true;
+    for (char c : text) {
+        if (c == ' ') {
+            t += 4;
+            continue;
+        }
+        if (!first)
+            t += 3;
+        first = false;
+        const std::string_view pattern = MorsePattern(c);
+        for (size_t i = 0; i < pattern.size(); ++i) {
+            if (i > 0)
+                t += 1;
+            const double length = pattern[i] == '-' ? 3 : 1;
+            marks.push_back({t, t + length});
+            t += length;
+        }
+    }
+    return marks;
+}
+
+char DigitOf(char c)
+{
+    const QString digit = NormaliseCutNumbers(QString(QLatin1Char(c)));
+    return char(digit.front().unicode());
+}
+
+// The grammar of the transmissions: the call sign, then parts in any order,
+// then after a pause the call sign again.
+enum class Gap : std::uint8_t { Letter, Word, Pause };
+
+struct Node
+{
+    std::string allowed;
+    std::vector<std::pair<int, Gap>> predecessors;
+    int part;  // 0 .. 3
+    int field; // 0 for the head, 1 and 2 for the fields
+    bool accepting;
+};
+
+std::vector<Node> Grammar()
+{
+    const std::string octal = "01234567AUVEBT";
+    const std::string decimal(FieldAlphabet);
+    std::vector<Node> nodes;
+    for (size_t i = 0; i < CallSignText.size(); ++i) {
+        Node node{std::string(1, CallSignText[i]), {}, 0, 0, i + 1 == CallSignText.size()};
+        if (i > 0)
+            node.predecessors.push_back({int(i) - 1, Gap::Letter});
+        nodes.push_back(node);
+    }
+    const int callEnd = int(CallSignText.size()) - 1;
+    const auto add = [&nodes](Node node) {
+        nodes.push_back(std::move(node));
+        return int(nodes.size()) - 1;
+    };
+    // A field of `length` characters after `from`; returns its last node.
+    const auto field = [&](int from, int part, int number, const std::string &alphabet,
+                           int length) {
+        int last = add({alphabet, {{from, Gap::Word}}, part, number, false});
+        for (int i = 1; i < length; ++i)
+            last = add({alphabet, {{last, Gap::Letter}}, part, number, false});
+        return last;
+    };
+    std::vector<int> heads;
+    std::vector<int> ends;
+
+    const int head1 = add({"1A", {}, 1, 0, false});
+    const int e1a = add({octal, {{head1, Gap::Word}}, 1, 1, false});
+    const int e1b = add({octal, {{e1a, Gap::Letter}}, 1, 1, false});
+    const int o1a = add({octal, {{e1a, Gap::Word}, {e1b, Gap::Word}}, 1, 2, true});
+    const int o1b = add({octal, {{o1a, Gap::Letter}}, 1, 2, true});
+    heads.push_back(head1);
+    ends.insert(ends.end(), {o1a, o1b});
+
+    const int head2 = add({"2U", {}, 2, 0, false});
+    const int w2 = field(field(head2, 2, 1, octal, 3), 2, 2, octal, 3);
+    nodes[size_t(w2)].accepting = true;
+    heads.push_back(head2);
+    ends.push_back(w2);
+
+    const int head3 = add({"3V", {}, 3, 0, false});
+    const int t3 = field(field(head3, 3, 1, decimal, 6), 3, 2, octal, 2);
+    nodes[size_t(t3)].accepting = true;
+    heads.push_back(head3);
+    ends.push_back(t3);
+
+    for (int head : heads) {
+        nodes[size_t(head)].predecessors.push_back({callEnd, Gap::Word});
+        for (int end : ends)
+            nodes[size_t(head)].predecessors.push_back({end, Gap::Word});
+    }
+    nodes[0].predecessors.push_back({callEnd, Gap::Pause});
+    for (int end : ends)
+        nodes[0].predecessors.push_back({end, Gap::Pause});
+    return nodes;
+}
+
+// A character's marks on the sequence clock, for one stretch of its speed.
+struct Shape
+{
+    std::vector<std::pair<int, int>> marks; // steps from its start
+    int length = 0;
+};
+
+constexpr std::array<double, 3> Stretches{0.9, 1.0, 1.1};
+
+Shape MakeShape(char c, double stretch)
+{
+    Shape shape;
+    const double scale = StepsPerUnit * stretch;
+    for (const Mark &mark : Marks(std::string_view(&c, 1))) {
+        const int s = int(std::lround(mark.start * scale));
+        const int e = std::max(s + 1, int(std::lround(mark.end * scale)));
+        shape.marks.push_back({s, e});
+        shape.length = e;
+    }
+    return shape;
+}
+
+// log I0(x), the modified Bessel function of order zero.
+double LogBesselI0(double x)
+{
+    if (x < 2) {
+        const double y = x * x / 4;
+        return std::log1p(y + y * y / 4 + y * y * y / 36);
+    }
+    return x - 0.5 * std::log(2 * std::numbers::pi * x) + std::log1p(1 / (8 * x));
+}
+
+double Median(std::vector<float> values)
+{
+    if (values.empty())
+        return 0;
+    auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+double Percentile(std::vector<float> values, double share)
+{
+    if (values.empty())
+        return 0;
+    auto at = values.begin() + std::ptrdiff_t(double(values.size() - 1) * share);
+    std::nth_element(values.begin(), at, values.end());
+    return *at;
+}
+
+// A call sign found by its envelope.
+struct CallCandidate
+{
+    double score;
+    double start; // baseband samples
+    double unit;  // baseband samples a unit
+};
+
+// What one track of the buffer gives the sequence search.
+struct TrackSignal
+{
+    double startSeconds = 0;       // of the first audio sample mixed down
+    std::vector<float> frequency;  // per spectrum
+    std::vector<double> llrPrefix; // prefix sums of the log-likelihood ratio, per baseband sample
+    std::vector<float> noise;      // per baseband sample
+    std::vector<float> signal;
+};
+
+struct HeardChar
+{
+    int node;
+    char c;
+    int start; // steps
+    int end;
+    double margin;
+};
+
+} // namespace
+
+struct BeaconDecoder::State
+{
+    explicit State(double sampleRate, BeaconDecoderOptions decoderOptions);
+    ~State();
+
+    void Append(std::span<const float> samples);
+    void Search(bool final);
+    void SearchTrack(const std::vector<float> &levels, const std::vector<float> &spectrumNoise,
+                     std::vector<float> &mask, bool firstTrack, bool final);
+    TrackSignal Follow(const std::vector<float> &smoothed, const std::vector<int> &track,
+                       const std::vector<float> &spectrumNoise);
+    // Returns the stretches of baseband samples the transmissions heard cover.
+    std::vector<std::pair<double, double>> DecodeCalls(const TrackSignal &signal,
+                                                       const std::vector<CallCandidate> &calls,
+                                                       bool final);
+
+    double inputRate;
+    BeaconDecoderOptions options;
+    msresamp_rrrf resampler = nullptr;
+    std::vector<float> resampled;
+
+    std::vector<float> audio;   // at Rate
+    std::int64_t audioBase = 0; // absolute index of audio[0]
+    std::vector<float> spectra; // Bins a spectrum, levels
+    std::int64_t spectrumBase = 0;
+    std::int64_t nextSpectrum = 0;
+    std::int64_t lastSearch = 0;
+    std::int64_t consumed = 0; // input samples
+
+    std::vector<Complex> fftIn, fftOut;
+    std::vector<float> window;
+    fftplan fft = nullptr;
+    std::vector<float> lowPass;
+    double noiseBandwidth = 0; // Hz, of the low pass
+
+    std::vector<Node> grammar = Grammar();
+    std::vector<std::array<Shape, Stretches.size()>> shapes; // per character code
+
+    // Reported so far.
+    struct Transmission
+    {
+        int id;
+        double callTime;
+        double lastEnd;
+        QString text;
+        std::vector<std::pair<int, double>> parts; // part, time
+        bool closed = false;
+    };
+    std::vector<Transmission> transmissions;
+    int nextTransmission = 0;
+    std::vector<DecodedPart> pendingParts;
+    std::vector<DecodedTransmission> pendingTransmissions;
+    double trackedFrequency = 0;
+};
+
+BeaconDecoder::State::State(double sampleRate, BeaconDecoderOptions decoderOptions)
+    : inputRate(sampleRate > 0 && std::isfinite(sampleRate) ? sampleRate : Rate),
+      options(decoderOptions), fftIn(FftSize), fftOut(FftSize), window(FftSize),
+      lowPass(FilterLength)
+{
+    if (std::abs(inputRate - Rate) > 1e-6)
+        resampler = msresamp_rrrf_create(float(Rate / inputRate), 60.0f);
+    fft = fft_create_plan(FftSize, fftIn.data(), fftOut.data(), LIQUID_FFT_FORWARD, 0);
+    for (int i = 0; i < FftSize; ++i)
+        window[size_t(i)] = float(liquid_hann(unsigned(i), FftSize));
+    liquid_firdes_kaiser(FilterLength, 50.0f / Rate, 60.0f, 0.0f, lowPass.data());
+    double sum = 0, squares = 0;
+    for (float h : lowPass)
+        sum += h;
+    for (float &h : lowPass) {
+        h = float(h / sum);
+        squares += double(h) * h;
+    }
+    noiseBandwidth = squares * Rate;
+    shapes.resize(128);
+    for (char c : std::string(FieldAlphabet) + "QZ/123456789") {
+        for (size_t s = 0; s < Stretches.size(); ++s)
+            shapes[size_t(c)][s] = MakeShape(c, Stretches[s]);
+    }
+}
+
+BeaconDecoder::State::~State()
+{
+    if (resampler)
+        msresamp_rrrf_destroy(resampler);
+    fft_destroy_plan(fft);
+}
+
+void BeaconDecoder::State::Append(std::span<const float> samples)
+{
+    audio.insert(audio.end(), samples.begin(), samples.end());
+    const std::int64_t end = audioBase + std::int64_t(audio.size());
+    while (nextSpectrum * Hop + FftSize <= end) {
+        const size_t first = size_t(nextSpectrum * Hop - audioBase);
+        for (int i = 0; i < FftSize; ++i)
+            fftIn[size_t(i)] = audio[first + size_t(i)] * window[size_t(i)];
+        fft_execute(fft);
+        for (int b = FirstBin; b <= LastBin; ++b)
+            spectra.push_back(std::norm(fftOut[size_t(b)]));
+        ++nextSpectrum;
+    }
+    if (double(end - lastSearch) >= options.updateSeconds * Rate)
+        Search(false);
+}
+
+void BeaconDecoder::State::Search(bool final)
+{
+    const std::int64_t end = audioBase + std::int64_t(audio.size());
+    lastSearch = end;
+    const size_t frames = spectra.size() / Bins;
+    if (frames < 8)
+        return;
+
+    // Levels over the noise of their spectrum, smoothed a little in time and
+    // frequency so that a keyed tone stands out as a ridge.
+    std::vector<float> spectrumNoise(frames);
+    std::vector<float> levels(frames * Bins);
+    for (size_t f = 0; f < frames; ++f) {
+        const auto row = spectra.begin() + std::ptrdiff_t(f * Bins);
+        spectrumNoise[f] = float(std::max(1e-20, Median(std::vector<float>(row, row + Bins))));
+    }
+    for (size_t f = 0; f < frames; ++f) {
+        for (int b = 0; b < Bins; ++b) {
+            double sum = 0, weight = 0;
+            for (int df = -1; df <= 1; ++df) {
+                const std::ptrdiff_t g = std::ptrdiff_t(f) + df;
+                if (g < 0 || g >= std::ptrdiff_t(frames))
+                    continue;
+                for (int db = -1; db <= 1; ++db) {
+                    const int c = b + db;
+                    if (c < 0 || c >= Bins)
+                        continue;
+                    const double w = (df == 0 ? 2 : 1) * (db == 0 ? 2 : 1);
+                    sum += w * spectra[size_t(g) * Bins + size_t(c)] / spectrumNoise[size_t(g)];
+                    weight += w;
+                }
+            }
+            levels[f * Bins + size_t(b)] = float(sum / weight);
+        }
+    }
+    std::vector<float> mask(frames * Bins, 0.0f);
+    for (int track = 0; track < Tracks; ++track)
+        SearchTrack(levels, spectrumNoise, mask, track == 0, final);
+
+    // Close transmissions nothing more can come to.
+    const double endTime = double(end) / Rate;
+    for (Transmission &transmission : transmissions) {
+        if (!transmission.closed && (final || endTime - transmission.lastEnd > 20)) {
+            transmission.closed = true;
+            pendingTransmissions.push_back(
+                {transmission.id, transmission.callTime, transmission.text});
+        }
+    }
+    std::erase_if(transmissions, [endTime](const Transmission &transmission) {
+        return transmission.closed && endTime - transmission.callTime > 2 * HistorySeconds;
+    });
+
+    // Keep the history the longest transmission needs.
+    const std::int64_t keepFrom = std::max<std::int64_t>(
+        audioBase, end - std::int64_t(HistorySeconds * Rate));
+    const std::int64_t firstSpectrum = std::max(spectrumBase, (keepFrom + Hop - 1) / Hop);
+    const std::int64_t dropSpectra = firstSpectrum - spectrumBase;
+    spectra.erase(spectra.begin(), spectra.begin() + std::ptrdiff_t(dropSpectra * Bins));
+    spectrumBase = firstSpectrum;
+    const std::int64_t newBase = std::min(firstSpectrum * Hop, end);
+    audio.erase(audio.begin(), audio.begin() + std::ptrdiff_t(newBase - audioBase));
+    audioBase = newBase;
+}
+
+void BeaconDecoder::State::SearchTrack(const std::vector<float> &levels,
+                                       const std::vector<float> &spectrumNoise,
+                                       std::vector<float> &mask, bool firstTrack, bool final)
+{
+    const size_t frames = levels.size() / Bins;
+    // The tone's path: the ridge with the most energy, moving at most a bin
+    // a spectrum (490 Hz/s).
+    constexpr double MovePenalty = 0.3;
+    std::vector<double> score(Bins, 0.0), next(Bins);
+    std::vector<std::int8_t> moves(frames * Bins);
+    for (size_t f = 0; f < frames; ++f) {
+        for (int b = 0; b < Bins; ++b) {
+            int best = 0;
+            double value = score[size_t(b)];
+            if (b > 0 && score[size_t(b) - 1] - MovePenalty > value) {
+                value = score[size_t(b) - 1] - MovePenalty;
+                best = -1;
+            }
+            if (b + 1 < Bins && score[size_t(b) + 1] - MovePenalty > value) {
+                value = score[size_t(b) + 1] - MovePenalty;
+                best = 1;
+            }
+            const size_t at = f * Bins + size_t(b);
+            const double level = std::min(std::log(std::max(levels[at], 1e-3f)), 4.0f) + mask[at];
+            next[size_t(b)] = value + level;
+            moves[at] = std::int8_t(best);
+        }
+        std::swap(score, next);
+    }
+    std::vector<int> track(frames);
+    int bin = int(std::max_element(score.begin(), score.end()) - score.begin());
+    for (size_t f = frames; f-- > 0;) {
+        track[f] = bin;
+        bin += moves[f * Bins + size_t(bin)];
+    }
+    // The next track keeps away from this one: a station nearby.
+    for (size_t f = 0; f < frames; ++f) {
+        for (int b = std::max(0, track[f] - 5); b <= std::min(Bins - 1, track[f] + 5); ++b)
+            mask[f * Bins + size_t(b)] = -8;
+    }
+
+    const TrackSignal signal = Follow(levels, track, spectrumNoise);
+    if (std::getenv("CW_DUMP") && firstTrack) {
+        FILE *dump = std::fopen(std::getenv("CW_DUMP"), "w");
+        for (size_t j = 0; j + 1 < signal.llrPrefix.size(); ++j)
+            std::fprintf(dump, "%g %g %g\n", signal.llrPrefix[j + 1] - signal.llrPrefix[j], signal.noise[j], signal.signal[j]);
+        std::fclose(dump);
+    }
+    if (firstTrack)
+        trackedFrequency = signal.frequency.empty() ? 0 : signal.frequency.back();
+
+    // Call signs: the envelope against the call sign's marks over speeds.
+    const std::vector<double> &prefix = signal.llrPrefix;
+    const double samples = double(prefix.size()) - 1;
+    const std::vector<Mark> callMarks = Marks(CallSignText);
+    const double callUnits = callMarks.back().end;
+    std::vector<CallCandidate> candidates;
+    for (double wpm = 9.5; wpm <= 37; wpm *= 1.025) {
+        const double unit = 1.2 / wpm * BasebandRate;
+        const double step = std::max(1.0, unit / StepsPerUnit);
+        const double span = callUnits * unit;
+        double previous = NegativeInfinity;
+        CallCandidate rising{NegativeInfinity, 0, unit};
+        for (double start = 0; start + span < samples; start += step) {
+            double sum = 0;
+            for (const Mark &mark : callMarks) {
+                sum += prefix[size_t(std::lround(start + mark.end * unit))] -
+                       prefix[size_t(std::lround(start + mark.start * unit))];
+            }
+            if (sum > rising.score)
+                rising = {sum, start, unit};
+            if (sum < previous && rising.score > CallThreshold && start > rising.start + unit) {
+                candidates.push_back(rising);
+                rising = {NegativeInfinity, 0, unit};
+            }
+            if (start > rising.start + 2 * unit && sum <= previous)
+                rising = {NegativeInfinity, 0, unit};
+            previous = sum;
+        }
+        if (rising.score > CallThreshold)
+            candidates.push_back(rising);
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const CallCandidate &a, const CallCandidate &b) { return a.score > b.score; });
+    std::vector<CallCandidate> calls;
+    for (const CallCandidate &candidate : candidates) {
+        const bool overlaps = std::any_of(calls.begin(), calls.end(), [&](const CallCandidate &c) {
+            return candidate.start < c.start + callUnits * c.unit &&
+                   c.start < candidate.start + callUnits * candidate.unit;
+        });
+        if (!overlaps)
+            calls.push_back(candidate);
+    }
+    std::sort(calls.begin(), calls.end(),
+              [](const CallCandidate &a, const CallCandidate &b) { return a.start < b.start; });
+    if (std::getenv("CW_DEBUG")) {
+        std::fprintf(stderr, "track f0=%.0f candidates %zu calls %zu\n", signal.frequency.empty() ? 0.0 : signal.frequency[signal.frequency.size()/2], candidates.size(), calls.size());
+        for (const auto &c : calls) std::fprintf(stderr, "  call score %.1f at %.2f s unit %.1f\n", c.score, signal.startSeconds + c.start / BasebandRate, c.unit);
+    }
+    // One sequence search for the calls at about the same speed, the
+    // strongest first; a call inside a transmission already heard is none.
+    std::sort(calls.begin(), calls.end(),
+              [](const CallCandidate &a, const CallCandidate &b) { return a.score > b.score; });
+    std::vector<std::pair<double, double>> heard;
+    while (!calls.empty()) {
+        const double unit = calls.front().unit;
+        std::vector<CallCandidate> group, rest;
+        for (const CallCandidate &c : calls) {
+            const bool inside = std::any_of(heard.begin(), heard.end(), [&](const auto &span) {
+                return c.start + callUnits * c.unit > span.first && c.start < span.second;
+            });
+            if (!inside)
+                (std::abs(c.unit / unit - 1) < 0.06 ? group : rest).push_back(c);
+        }
+        calls = std::move(rest);
+        if (group.empty())
+            continue;
+        std::sort(group.begin(), group.end(),
+                  [](const CallCandidate &a, const CallCandidate &b) { return a.start < b.start; });
+        const auto spans = DecodeCalls(signal, group, final);
+        heard.insert(heard.end(), spans.begin(), spans.end());
+    }
+}
+
+TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
+                                         const std::vector<int> &track,
+                                         const std::vector<float> &spectrumNoise)
+{
+    const size_t frames = track.size();
+    TrackSignal signal;
+    // Frequency between bins from the peak's shape, then smoothed.
+    std::vector<float> raw(frames);
+    for (size_t f = 0; f < frames; ++f) {
+        const int b = track[f];
+        double offset = 0;
+        if (b > 0 && b + 1 < Bins) {
+            const double l = std::log(std::max(levels[f * Bins + size_t(b) - 1], 1e-6f));
+            const double c = std::log(std::max(levels[f * Bins + size_t(b)], 1e-6f));
+            const double r = std::log(std::max(levels[f * Bins + size_t(b) + 1], 1e-6f));
+            const double curve = l - 2 * c + r;
+            if (curve < 0)
+                offset = std::clamp(0.5 * (l - r) / curve, -0.5, 0.5);
+        }
+        raw[f] = float((FirstBin + b + offset) * BinHz);
+    }
+    signal.frequency.resize(frames);
+    for (size_t f = 0; f < frames; ++f) {
+        double sum = 0;
+        int count = 0;
+        for (std::ptrdiff_t g = std::ptrdiff_t(f) - 3; g <= std::ptrdiff_t(f) + 3; ++g) {
+            if (g >= 0 && g < std::ptrdiff_t(frames)) {
+                sum += raw[size_t(g)];
+                ++count;
+            }
+        }
+        signal.frequency[f] = float(sum / count);
+    }
+
+    // Noise beside the tone, in the units of the baseband's power.
+    std::vector<float> localNoise(frames);
+    std::vector<float> beside;
+    for (size_t f = 0; f < frames; ++f) {
+        beside.clear();
+        for (int d = 4; d <= 20; ++d) {
+            for (int b : {track[f] - d, track[f] + d}) {
+                if (b >= 0 && b < Bins)
+                    beside.push_back(spectra[f * Bins + size_t(b)]);
+            }
+        }
+        localNoise[f] = float(beside.empty() ? spectrumNoise[f] : Median(beside));
+    }
+    double windowSquares = 0;
+    for (float w : window)
+        windowSquares += double(w) * w;
+    const double toBaseband = noiseBandwidth / Rate / windowSquares / std::numbers::ln2;
+
+    // Down to the baseband along the track.
+    const std::int64_t first = spectrumBase * Hop;
+    signal.startSeconds = double(first) / Rate;
+    const size_t count = size_t(std::max<std::int64_t>(0, audioBase + std::int64_t(audio.size()) - first));
+    const size_t basebandCount = count / Decimation;
+    std::vector<float> power(basebandCount);
+    nco_crcf nco = nco_crcf_create(LIQUID_NCO);
+    firdecim_crcf decimator = firdecim_crcf_create(Decimation, lowPass.data(), FilterLength);
+    std::array<Complex, Decimation> block;
+    for (size_t j = 0; j < basebandCount; ++j) {
+        for (int i = 0; i < Decimation; ++i) {
+            const size_t n = j * Decimation + size_t(i);
+            const double at = (double(n) - FftSize / 2.0) / Hop;
+            const size_t f = size_t(std::clamp(at, 0.0, double(frames - 1)));
+            const size_t g = std::min(f + 1, frames - 1);
+            const double fraction = std::clamp(at - double(f), 0.0, 1.0);
+            const double hz = signal.frequency[f] * (1 - fraction) + signal.frequency[g] * fraction;
+            nco_crcf_set_frequency(nco, float(2 * std::numbers::pi * hz / Rate));
+            nco_crcf_mix_down(nco, Complex(audio[size_t(first - audioBase) + n], 0), &block[size_t(i)]);
+            nco_crcf_step(nco);
+        }
+        Complex out;
+        firdecim_crcf_execute(decimator, block.data(), &out);
+        power[j] = std::norm(out);
+    }
+    firdecim_crcf_destroy(decimator);
+    nco_crcf_destroy(nco);
+
+    // The filter delays the baseband by half its length; sample j stands for
+    // time (first + j * Decimation - delay) / Rate.
+    constexpr int Delay = FilterLength / 2 / Decimation;
+    signal.noise.resize(basebandCount);
+    signal.signal.resize(basebandCount);
+    constexpr size_t PerSpectrum = Hop / Decimation;
+    // Noise: averaged over a second of spectra.
+    std::vector<float> noiseSmooth(frames);
+    for (size_t f = 0; f < frames; ++f) {
+        double sum = 0;
+        int n = 0;
+        for (std::ptrdiff_t g = std::ptrdiff_t(f) - 15; g <= std::ptrdiff_t(f) + 15; ++g) {
+            if (g >= 0 && g < std::ptrdiff_t(frames)) {
+                sum += localNoise[size_t(g)];
+                ++n;
+            }
+        }
+        noiseSmooth[f] = float(sum / n * toBaseband);
+    }
+    for (size_t j = 0; j < basebandCount; ++j) {
+        const size_t f = std::min(frames - 1, (j + Delay) / PerSpectrum);
+        signal.noise[j] = std::max(noiseSmooth[f], 1e-30f);
+    }
+    if (std::getenv("CW_DEBUG") && basebandCount > 2000) {
+        double m = 0, mx = 0;
+        for (size_t j = 100; j < 700; ++j) m += power[j];
+        for (size_t j = 1000; j < 2000; ++j) mx = std::max<double>(mx, power[j]);
+        std::fprintf(stderr, "lead mean power %g noise est %g max later %g nbw %g\n", m / 600, signal.noise[400], mx, noiseBandwidth);
+    }
+    // Keyed level: a high share of the envelope over two seconds, so that it
+    // follows a fade but not the keying.
+    std::vector<float> smooth(basebandCount);
+    double running = 0;
+    for (size_t j = 0; j < basebandCount; ++j) {
+        running += power[j];
+        if (j >= 10)
+            running -= power[j - 10];
+        smooth[j] = float(running / 10);
+    }
+    constexpr size_t Block = BasebandRate / 4;
+    constexpr size_t Reach = BasebandRate;
+    std::vector<float> blockLevel, blockLow;
+    for (size_t start = 0; start < basebandCount; start += Block) {
+        const size_t from = start > Reach ? start - Reach : 0;
+        const size_t to = std::min(basebandCount, start + Block + Reach);
+        const std::vector<float> around(smooth.begin() + std::ptrdiff_t(from),
+                                        smooth.begin() + std::ptrdiff_t(to));
+        blockLevel.push_back(float(Percentile(around, 0.75)));
+        blockLow.push_back(float(Percentile(around, 0.2)));
+    }
+    for (size_t j = 0; j < basebandCount; ++j) {
+        const double at = double(j) / Block - 0.5;
+        const size_t b = size_t(std::clamp(at, 0.0, double(blockLevel.size() - 1)));
+        const size_t c = std::min(b + 1, blockLevel.size() - 1);
+        const double fraction = std::clamp(at - double(b), 0.0, 1.0);
+        const double level = blockLevel[b] * (1 - fraction) + blockLevel[c] * fraction;
+        const double low = blockLow[b] * (1 - fraction) + blockLow[c] * fraction;
+        // A steady carrier fills the key-up times too: its level is no key-down.
+        signal.noise[j] = float(std::max<double>(signal.noise[j], low));
+        signal.signal[j] = float(std::max(level - signal.noise[j], 0.3 * signal.noise[j]));
+    }
+    // Log-likelihood of keyed (a carrier in Gaussian noise) against not
+    // keyed, per independent sample. The keyed level is capped so that no
+    // single sample outweighs a character.
+    const double independent = noiseBandwidth / BasebandRate;
+    signal.llrPrefix.resize(basebandCount + 1);
+    signal.llrPrefix[0] = 0;
+    for (size_t j = 0; j < basebandCount; ++j) {
+        const double n = signal.noise[j];
+        const double s = signal.signal[j];
+        const double llr = -s / n + LogBesselI0(2 * std::sqrt(double(power[j]) * s) / n);
+        const double cap = std::min(s / n, 12.0);
+        signal.llrPrefix[j + 1] = signal.llrPrefix[j] + independent * std::clamp(llr, -cap, cap);
+    }
+    return signal;
+}
+
+std::vector<std::pair<double, double>>
+BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
+                                  const std::vector<CallCandidate> &calls, bool final)
+{
+    std::vector<std::pair<double, double>> spans;
+    const std::vector<double> &prefix = signal.llrPrefix;
+    const double samples = double(prefix.size()) - 1;
+    double unit = 0;
+    for (const CallCandidate &c : calls)
+        unit += c.unit / double(calls.size());
+    const double step = unit / StepsPerUnit;
+    const double origin = std::max(0.0, calls.front().start - 2 * unit);
+    const int steps = int((samples - origin) / step) - 1;
+    if (steps < 100)
+        return spans;
+    // Likelihood per step of the sequence clock, as prefix sums.
+    std::vector<double> q(size_t(steps) + 1, 0.0);
+    const auto at = [&](double position) {
+        return prefix[size_t(std::clamp(std::lround(position), 0L, long(samples)))];
+    };
+    for (int k = 0; k < steps; ++k)
+        q[size_t(k) + 1] = at(origin + (k + 1) * step) - at(origin);
+
+    const auto emit = [&](char c, size_t stretch, int start) {
+        const Shape &shape = shapes[size_t(c)][stretch];
+        if (start < 0 || start + shape.length > steps)
+            return NegativeInfinity;
+        double sum = 0;
+        for (const auto &[s, e] : shape.marks)
+            sum += q[size_t(start + e)] - q[size_t(start + s)];
+        return sum;
+    };
+
+    // Sequence search: best[n][k] scores a path whose character at node n
+    // ends at step k; ready[n][k] a path ready to start node n at step k.
+    const size_t nodes = grammar.size();
+    const size_t width = size_t(steps) + 1;
+    std::vector<float> best(nodes * width, float(NegativeInfinity));
+    std::vector<float> ready(nodes * width, float(NegativeInfinity));
+    std::vector<std::uint8_t> chosen(nodes * width); // character * 4 + stretch
+    std::vector<std::uint8_t> from(nodes * width);   // predecessor index, 255 for a start
+    std::vector<std::int32_t> gapTaken(nodes * width);
+    constexpr int LetterGap = 3 * StepsPerUnit;
+    constexpr int WordGap = 7 * StepsPerUnit;
+    constexpr int PauseGap = 12 * StepsPerUnit;
+    const auto gapCost = [](int gap, Gap kind) {
+        if (kind == Gap::Pause)
+            return 0.0;
+        const double nominal = kind == Gap::Word ? WordGap : LetterGap;
+        return 0.25 * std::abs(gap - nominal) / StepsPerUnit;
+    };
+    // Where a transmission may start: at each call sign found, give or take a unit.
+    std::vector<bool> start(width, false);
+    for (const CallCandidate &c : calls) {
+        const int centre = int(std::lround((c.start - origin) / step));
+        for (int k = centre - StepsPerUnit; k <= centre + StepsPerUnit; ++k) {
+            if (k >= 0 && k < int(width))
+                start[size_t(k)] = true;
+        }
+    }
+    std::vector<double> charCost(nodes);
+    for (size_t n = 0; n < nodes; ++n)
+        charCost[n] = std::log(double(grammar[n].allowed.size())) + 0.5;
+    // The best end of anything before a pause, up to each step.
+    std::vector<float> pauseBest(width, float(NegativeInfinity));
+    std::vector<std::int32_t> pauseFrom(width, -1);
+
+    for (int k = 1; k <= steps; ++k) {
+        for (size_t n = 0; n < nodes; ++n) {
+            const Node &node = grammar[n];
+            double top = NegativeInfinity;
+            std::uint8_t pick = 0;
+            for (size_t c = 0; c < node.allowed.size(); ++c) {
+                for (size_t s = 0; s < Stretches.size(); ++s) {
+                    const Shape &shape = shapes[size_t(node.allowed[c])][s];
+                    const int begin = k - shape.length;
+                    if (begin < 0)
+                        continue;
+                    const double before = ready[n * width + size_t(begin)];
+                    if (before == NegativeInfinity)
+                        continue;
+                    const double value = before + emit(node.allowed[c], s, begin) - charCost[n];
+                    if (value > top) {
+                        top = value;
+                        pick = std::uint8_t(c * 4 + s);
+                    }
+                }
+            }
+            best[n * width + size_t(k)] = float(top);
+            chosen[n * width + size_t(k)] = pick;
+        }
+        // Ends before a pause: the call sign alone or a part.
+        pauseBest[size_t(k)] = pauseBest[size_t(k) - 1];
+        pauseFrom[size_t(k)] = pauseFrom[size_t(k) - 1];
+        if (k >= PauseGap) {
+            const int kk = k - PauseGap;
+            for (const auto &[predecessor, kind] : grammar[0].predecessors) {
+                const float value = best[size_t(predecessor) * width + size_t(kk)];
+                if (value > pauseBest[size_t(k)]) {
+                    pauseBest[size_t(k)] = value;
+                    pauseFrom[size_t(k)] = std::int32_t(size_t(predecessor) * width + size_t(kk));
+                }
+            }
+        }
+        for (size_t n = 0; n < nodes; ++n) {
+            const Node &node = grammar[n];
+            double top = NegativeInfinity;
+            const size_t here = n * width + size_t(k);
+            if (n == 0) {
+                if (start[size_t(k)]) {
+                    top = 0;
+                    from[here] = 255;
+                }
+                if (pauseBest[size_t(k)] > top && pauseFrom[size_t(k)] >= 0) {
+                    top = pauseBest[size_t(k)];
+                    from[here] = 254;
+                    gapTaken[here] = pauseFrom[size_t(k)];
+                }
+                ready[here] = float(top);
+                continue;
+            }
+            for (size_t p = 0; p < node.predecessors.size(); ++p) {
+                const auto &[predecessor, kind] = node.predecessors[p];
+                const int low = kind == Gap::Word ? 5 * StepsPerUnit - 2 : 2 * StepsPerUnit;
+                const int high = kind == Gap::Word ? 14 * StepsPerUnit : 5 * StepsPerUnit - 3;
+                for (int g = low; g <= high && g <= k; ++g) {
+                    const double value =
+                        best[size_t(predecessor) * width + size_t(k - g)] - gapCost(g, kind);
+                    if (value > top) {
+                        top = value;
+                        from[here] = std::uint8_t(p);
+                        gapTaken[here] = g;
+                    }
+                }
+            }
+            ready[here] = float(top);
+        }
+    }
+
+    // The best complete path.
+    double top = NegativeInfinity;
+    size_t endNode = 0;
+    int endStep = 0;
+    for (size_t n = 0; n < nodes; ++n) {
+        if (!grammar[n].accepting)
+            continue;
+        for (int k = 1; k <= steps; ++k) {
+            if (best[n * width + size_t(k)] > top) {
+                top = best[n * width + size_t(k)];
+                endNode = n;
+                endStep = k;
+            }
+        }
+    }
+    if (top == NegativeInfinity)
+        return spans;
+    std::vector<HeardChar> heard;
+    size_t n = endNode;
+    int k = endStep;
+    while (true) {
+        const std::uint8_t pick = chosen[n * width + size_t(k)];
+        const char c = grammar[n].allowed[pick / 4];
+        const int begin = k - shapes[size_t(c)][pick % 4].length;
+        heard.push_back({int(n), c, begin, k, 0});
+        const size_t here = n * width + size_t(begin);
+        if (n == 0 && from[here] == 255)
+            break;
+        if (n == 0) {
+            n = size_t(gapTaken[here]) / width;
+            k = int(size_t(gapTaken[here]) % width);
+        } else {
+            const size_t p = from[here];
+            n = size_t(grammar[n].predecessors[p].first);
+            k = begin - gapTaken[here];
+        }
+        if (k < 1)
+            return spans;
+    }
+    std::reverse(heard.begin(), heard.end());
+
+    // How much better each character fits than its best rival with another
+    // value, placed between its neighbours at nearly the same place and speed.
+    for (size_t i = 0; i < heard.size(); ++i) {
+        HeardChar &h = heard[i];
+        const size_t node = size_t(h.node);
+        const int earliest = i > 0 ? heard[i - 1].end + 2 * StepsPerUnit : h.start - StepsPerUnit;
+        const int latest = i + 1 < heard.size() ? heard[i + 1].start - 2 * StepsPerUnit
+                                                : h.end + 4 * StepsPerUnit;
+        const double own = emit(h.c, 1, h.start) ;
+        double mine = NegativeInfinity;
+        for (size_t s = 0; s < Stretches.size(); ++s)
+            mine = std::max(mine, emit(h.c, s, h.start));
+        (void)own;
+        double rival = NegativeInfinity;
+        const std::string rivals = node < CallSignText.size() ? std::string(FieldAlphabet) + "QZ/"
+                                                              : grammar[node].allowed;
+        for (char other : rivals) {
+            if (DigitOf(other) == DigitOf(h.c))
+                continue;
+            for (size_t s = 0; s < Stretches.size(); ++s) {
+                const int length = shapes[size_t(other)][s].length;
+                for (int shift = -StepsPerUnit / 2; shift <= StepsPerUnit / 2; ++shift) {
+                    const int begin = h.start + shift;
+                    if (begin < earliest || begin + length > latest)
+                        continue;
+                    rival = std::max(rival, emit(other, s, begin));
+                }
+            }
+        }
+        // No rival fits between the neighbours: as good as silence there.
+        h.margin = mine - std::max(rival, 0.0);
+        if (std::getenv("CW_CHARS"))
+            std::fprintf(stderr, "      node %zu char %c start %d end %d mine %.1f rival %.1f\n",
+                         node, h.c, h.start, h.end, mine, rival);
+    }
+
+    // Group the characters into parts, each part's fields with blanks.
+    struct HeardPart
+    {
+        int part;
+        std::string text;
+        int start;
+        int end;
+        double margin;
+        int clear; // characters that beat their rivals
+    };
+    std::vector<HeardPart> parts;
+    for (size_t i = 0; i < heard.size(); ++i) {
+        const Node &node = grammar[size_t(heard[i].node)];
+        const bool opens = i == 0 || heard[i].node == 0 || (node.part != 0 && node.field == 0);
+        if (opens) {
+            parts.push_back({node.part, {}, heard[i].start, heard[i].end, heard[i].margin,
+                             heard[i].margin > 0 ? 1 : 0});
+        } else {
+            HeardPart &part = parts.back();
+            if (node.field != grammar[size_t(heard[i - 1].node)].field)
+                part.text += ' ';
+            part.end = heard[i].end;
+            part.margin = std::min(part.margin, heard[i].margin);
+            part.clear += heard[i].margin > 0 ? 1 : 0;
+        }
+        parts.back().text += heard[i].c;
+    }
+
+    if (std::getenv("CW_DEBUG")) {
+        for (const auto &p : parts) std::fprintf(stderr, "    part %d '%s' margin %.2f\n", p.part, p.text.c_str(), p.margin);
+    }
+    const auto position = [&](int k) { return origin + k * step; };
+    const auto seconds = [&](double j) {
+        return signal.startSeconds + (j * Decimation - FilterLength / 2.0 + Decimation) / Rate;
+    };
+    const double unitSeconds = unit / BasebandRate;
+    Transmission *transmission = nullptr;
+    double callTime = 0;
+    bool callHeard = false;
+    for (const HeardPart &part : parts) {
+        const double partEnd = position(part.end);
+        if (!final && partEnd + 10 * unit > samples)
+            break; // might yet grow or change
+        const double time = seconds(position(part.start));
+        if (part.part == 0) {
+            // Parts count only behind a call sign that was heard: most of its
+            // characters beat their rivals.
+            callHeard = part.clear >= int(CallSignText.size()) - 2;
+            if (callHeard)
+                spans.push_back({position(part.start), partEnd});
+            callTime = time;
+            transmission = nullptr;
+            for (Transmission &t : transmissions) {
+                if (std::abs(t.callTime - callTime) < 2)
+                    transmission = &t;
+            }
+        }
+        if (callHeard && !spans.empty())
+            spans.back().second = std::max(spans.back().second, partEnd);
+        if (!callHeard || part.margin < MarginThreshold)
+            continue;
+        const QString text = QString::fromLatin1(part.text.data(), qsizetype(part.text.size()));
+        if (part.part > 0 && !HasShape(2 * part.part - 1, NormaliseCutNumbers(text)))
+            continue;
+        if (!transmission) {
+            transmissions.push_back({nextTransmission++, callTime, time, {}, {}, false});
+            transmission = &transmissions.back();
+        }
+        if (transmission->closed)
+            continue;
+        const bool known =
+            std::any_of(transmission->parts.begin(), transmission->parts.end(),
+                        [&](const auto &p) { return p.first == part.part && std::abs(p.second - time) < 3 * unitSeconds; });
+        if (known)
+            continue;
+        transmission->parts.push_back({part.part, time});
+        transmission->lastEnd = std::max(transmission->lastEnd, seconds(partEnd));
+        transmission->text += (transmission->text.isEmpty() ? u""_s : u" "_s) + text;
+
+        const size_t from = size_t(std::clamp(position(part.start), 0.0, samples - 1));
+        const size_t to = size_t(std::clamp(partEnd, double(from) + 1, samples));
+        double ratio = 0;
+        for (size_t j = from; j < to; ++j)
+            ratio += signal.signal[j] / signal.noise[j];
+        ratio /= double(to - from);
+        const size_t frame = std::min(signal.frequency.size() - 1,
+                                      (from + FilterLength / 2 / Decimation) / (Hop / Decimation));
+        DecodedPart decoded;
+        decoded.part = part.part;
+        decoded.text = text;
+        decoded.timeSeconds = time;
+        decoded.frequencyHz = signal.frequency[frame];
+        decoded.speedWpm = 1.2 / unitSeconds;
+        decoded.snrDb = 10 * std::log10(std::max(1e-6, ratio * noiseBandwidth / 2500));
+        decoded.confidence = 1 / (1 + std::exp(-part.margin));
+        decoded.transmission = transmission->id;
+        pendingParts.push_back(decoded);
+    }
+    return spans;
+}
+
+BeaconDecoder::BeaconDecoder(double sampleRate, BeaconDecoderOptions options)
+    : state_(std::make_unique<State>(sampleRate, options))
+{
+}
+
+BeaconDecoder::~BeaconDecoder() = default;
+
+void BeaconDecoder::Feed(std::span<const float> samples)
+{
+    State &s = *state_;
+    s.consumed += std::int64_t(samples.size());
+    constexpr size_t Chunk = 4096;
+    std::array<float, Chunk> clean;
+    for (size_t offset = 0; offset < samples.size(); offset += Chunk) {
+        const size_t count = std::min(Chunk, samples.size() - offset);
+        for (size_t i = 0; i < count; ++i) {
+            const float x = samples[offset + i];
+            clean[i] = std::isfinite(x) ? std::clamp(x, -4.0f, 4.0f) : 0.0f;
+        }
+        if (!s.resampler) {
+            s.Append(std::span<const float>(clean.data(), count));
+            continue;
+        }
+        s.resampled.resize(size_t(double(count) * Rate / s.inputRate) + 64);
+        unsigned int produced = 0;
+        msresamp_rrrf_execute(s.resampler, clean.data(), unsigned(count), s.resampled.data(),
+                              &produced);
+        s.Append(std::span<const float>(s.resampled.data(), produced));
+    }
+}
+
+void BeaconDecoder::Finish()
+{
+    state_->Search(true);
+}
+
+std::vector<DecodedPart> BeaconDecoder::TakeParts()
+{
+    return std::exchange(state_->pendingParts, {});
+}
+
+std::vector<DecodedTransmission> BeaconDecoder::TakeTransmissions()
+{
+    return std::exchange(state_->pendingTransmissions, {});
+}
+
+double BeaconDecoder::Seconds() const
+{
+    return double(state_->consumed) / state_->inputRate;
+}
+
+double BeaconDecoder::TrackedFrequencyHz() const
+{
+    return state_->trackedFrequency;
+}
+
+} // namespace veltrasat

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace veltrasat {
+
+// What a simulated recording holds.
+struct BeaconSimOptions
+{
+    int sampleRate = 8000;
+    double snrDb = 10; // carrier power while keyed over noise power in 2500 Hz
+    double wpm = 20;
+    double jitter = 0.05;  // standard deviation of each element and gap, share of its length
+    bool drift = false;    // a Doppler curve: up to 1.3 kHz, up to maxDriftRateHz at its middle
+    double maxDriftRateHz = 230;
+    double fadeDb = 0;     // depth of the tumbling fade
+    bool beacon = true;    // false: no beacon at all
+    bool carrier = false;  // a steady carrier instead of the beacon
+    bool otherStation = false; // a station nearby sending random five-character groups
+    int transmissions = 1;
+    double leadSeconds = 2;
+    double trailSeconds = 2;
+    double minSeconds = 0; // length at least, filled with noise
+    std::uint64_t seed = 1;
+};
+
+struct SimulatedPart
+{
+    int part = 0;     // 1 .. 3
+    std::string text; // as sent, cut letters kept
+    double timeSeconds = 0;
+};
+
+struct SimulatedRecording
+{
+    int sampleRate = 0;
+    std::vector<float> samples;
+    std::vector<std::string> transmissions; // as sent, one a transmission
+    std::vector<SimulatedPart> parts;
+    double startFrequencyHz = 0;
+};
+
+// A reproducible recording: the same options give the same samples.
+SimulatedRecording SimulateBeacon(const BeaconSimOptions &options);
+
+} // namespace veltrasat

@@ -1,0 +1,68 @@
+// Writes a simulated beacon recording as a 16-bit WAV file and prints what
+// was sent, one transmission a line.
+
+#include "cwsim/beaconsim.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <sndfile.h>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+using namespace veltrasat;
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Simulated beacon recordings"_s);
+    parser.addHelpOption();
+    parser.addPositionalArgument(u"output"_s, u"The WAV file to write"_s);
+    const QCommandLineOption snr(u"snr"_s, u"SNR in 2500 Hz, dB"_s, u"dB"_s, u"0"_s);
+    const QCommandLineOption wpm(u"wpm"_s, u"Speed"_s, u"wpm"_s, u"20"_s);
+    const QCommandLineOption rate(u"rate"_s, u"Sample rate"_s, u"Hz"_s, u"8000"_s);
+    const QCommandLineOption seed(u"seed"_s, u"Random seed"_s, u"n"_s, u"1"_s);
+    const QCommandLineOption count(u"transmissions"_s, u"Transmissions"_s, u"n"_s, u"1"_s);
+    const QCommandLineOption drift(u"drift"_s, u"Doppler drift"_s);
+    const QCommandLineOption fade(u"fade"_s, u"Fading depth"_s, u"dB"_s, u"0"_s);
+    const QCommandLineOption other(u"other"_s, u"Another station nearby"_s);
+    const QCommandLineOption carrier(u"carrier"_s, u"A steady carrier, no beacon"_s);
+    const QCommandLineOption noBeacon(u"no-beacon"_s, u"No beacon"_s);
+    const QCommandLineOption seconds(u"seconds"_s, u"Length at least"_s, u"s"_s, u"0"_s);
+    parser.addOptions({snr, wpm, rate, seed, count, drift, fade, other, carrier, noBeacon, seconds});
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1)
+        parser.showHelp(1);
+
+    BeaconSimOptions options;
+    options.snrDb = parser.value(snr).toDouble();
+    options.wpm = parser.value(wpm).toDouble();
+    options.sampleRate = parser.value(rate).toInt();
+    options.seed = parser.value(seed).toULongLong();
+    options.transmissions = parser.value(count).toInt();
+    options.drift = parser.isSet(drift);
+    options.fadeDb = parser.value(fade).toDouble();
+    options.otherStation = parser.isSet(other);
+    options.carrier = parser.isSet(carrier);
+    options.beacon = !parser.isSet(noBeacon);
+    options.minSeconds = parser.value(seconds).toDouble();
+    const SimulatedRecording recording = SimulateBeacon(options);
+
+    SF_INFO info{};
+    info.samplerate = recording.sampleRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    const QByteArray path = parser.positionalArguments().front().toLocal8Bit();
+    SNDFILE *file = sf_open(path.constData(), SFM_WRITE, &info);
+    if (!file) {
+        std::fprintf(stderr, "%s: %s\n", path.constData(), sf_strerror(nullptr));
+        return 1;
+    }
+    sf_write_float(file, recording.samples.data(), sf_count_t(recording.samples.size()));
+    sf_close(file);
+    for (const std::string &line : recording.transmissions)
+        std::printf("%s\n", line.c_str());
+    return 0;
+}
