@@ -198,6 +198,9 @@ void MainWindow::BuildMenus()
     QAction *open = file->addAction(u"Open"_s);
     open->setObjectName(u"MnuFileOpen"_s);
     connect(open, &QAction::triggered, m_log, &LogPlayback::Open);
+    QAction *openRecording = file->addAction(tr("Open Recording…"));
+    openRecording->setObjectName(u"MnuFileOpenRecording"_s);
+    connect(openRecording, &QAction::triggered, m_log, &LogPlayback::OpenRecording);
     QAction *exit = file->addAction(u"Exit"_s);
     exit->setObjectName(u"MnuFileExit"_s);
     connect(exit, &QAction::triggered, this, &MainWindow::Exit);

@@ -10,11 +10,12 @@ declare -A uses=(
     [buildinfo]=""
     [decoder]=""
     [logfile]=""
+    [cw]="decoder"
     [forms]="decoder"
     [diagram]="decoder forms"
-    [logplayback]="decoder logfile forms"
+    [logplayback]="decoder logfile cw forms"
     [info]="buildinfo decoder forms"
-    [app]="buildinfo decoder logfile forms diagram logplayback info"
+    [app]="buildinfo decoder logfile cw forms diagram logplayback info"
 )
 
 faults=$(mktemp)
