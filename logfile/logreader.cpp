@@ -322,35 +322,52 @@ private:
     QSemaphore m_filled{0};
 };
 
-// The scanning side: only entries are kept, up to `keep` of them.
-void ScanChunks(ChunkQueue &queue, qsizetype keep, QStringList &entries, qint64 &entryCount)
+// The system's encoding. Qt takes it to be UTF-8 everywhere but on Windows;
+// there it is named as such, as the system decoder would first make a
+// string of its own for every entry.
+#ifdef Q_OS_WIN
+constexpr QStringConverter::Encoding EntryEncoding = QStringConverter::System;
+#else
+constexpr QStringConverter::Encoding EntryEncoding = QStringConverter::Utf8;
+#endif
+
+// The scanning side: every entry is decoded into one reused buffer and
+// handed to `onEntry`.
+void ScanChunks(ChunkQueue &queue, const LogEntryCallback &onEntry, qint64 &entryCount)
 {
     // Stateless: every entry is decoded by itself, and bytes cut off at its
     // end become replacement characters instead of waiting for more.
-    QStringDecoder decoder(QStringDecoder::System, QStringConverter::Flag::Stateless);
-    const LogItemParser::Callback onEntry = [&](QByteArrayView entry, bool) {
-        ++entryCount;
-        if (entries.size() < keep)
-            entries.append(QString(decoder.decode(entry)));
+    QStringDecoder decoder(EntryEncoding, QStringConverter::Flag::Stateless);
+    QString text(decoder.requiredSpace(LogItemByteCap), Qt::Uninitialized);
+    const LogItemParser::Callback onItem = [&](QByteArrayView entry, bool) {
+        QChar *const begin = text.data();
+        const QChar *end = begin + entry.size();
+        // Most entries are ASCII, which every system encoding keeps as it is.
+        if (std::all_of(entry.begin(), entry.end(), [](char c) { return uchar(c) < 0x80; }))
+            std::transform(entry.begin(), entry.end(), begin,
+                           [](char c) { return QChar(QLatin1Char(c)); });
+        else
+            end = decoder.appendToBuffer(begin, entry);
+        onEntry(++entryCount, QStringView(begin, end));
     };
     LogItemParser parser(LogItemParser::Items::EntriesOnly);
     bool complete = false;
     for (QByteArrayView chunk; !(chunk = queue.Take(complete)).isEmpty(); queue.GiveBack())
-        parser.Feed(chunk, onEntry);
+        parser.Feed(chunk, onItem);
     if (complete)
-        parser.Finish(onEntry);
+        parser.Finish(onItem);
 }
 
 } // namespace
 
-LogReadResult ReadLogEntries(QIODevice &device, qsizetype keep,
-                             const std::function<bool(qint64)> &progress)
+LogStreamResult StreamLogEntries(QIODevice &device, const LogEntryCallback &onEntry,
+                                 const std::function<bool(qint64)> &progress)
 {
-    LogReadResult result;
+    LogStreamResult result;
     ChunkQueue queue;
     // The device is read on this thread only; the scan runs on its own, and
-    // is the only one to touch the entries until it has ended.
-    std::thread scanner(ScanChunks, std::ref(queue), keep, std::ref(result.entries),
+    // is the only one to touch the entry count until it has ended.
+    std::thread scanner(ScanChunks, std::ref(queue), std::cref(onEntry),
                         std::ref(result.entryCount));
     qint64 total = 0;
     for (;;) {
@@ -370,6 +387,23 @@ LogReadResult ReadLogEntries(QIODevice &device, qsizetype keep,
         }
     }
     scanner.join();
+    return result;
+}
+
+LogReadResult ReadLogEntries(QIODevice &device, qsizetype keep,
+                             const std::function<bool(qint64)> &progress)
+{
+    LogReadResult result;
+    LogStreamResult streamed = StreamLogEntries(
+        device,
+        [&entries = result.entries, keep](qint64, QStringView entry) {
+            if (entries.size() < keep)
+                entries.append(entry.toString());
+        },
+        progress);
+    result.entryCount = streamed.entryCount;
+    result.cancelled = streamed.cancelled;
+    result.errorString = std::move(streamed.errorString);
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QtGlobal>
 
 #include <array>
@@ -95,6 +96,30 @@ private:
     std::array<char, LogItemByteCap> m_bytes{};
 };
 
+// How a streaming read ended.
+struct LogStreamResult
+{
+    qint64 entryCount = 0; // entries handed over, every one in the file unless cut short
+    bool cancelled = false;
+    QString errorString; // empty when the whole file was read
+};
+
+// Called for each entry in file order with its number (1 for the first
+// entry, counting every entry) and its text as read, which is valid only
+// during the call.
+using LogEntryCallback = std::function<void(qint64 number, QStringView entry)>;
+
+// Reads `device` from its current position to its end in chunks, never
+// whole, in memory that does not grow with the file; the device need not be
+// seekable. The device is read on the calling thread, while a worker thread
+// scans the chunk read before and calls `onEntry`, one call at a time; the
+// last call has returned when this returns. `progress`, when set, is called
+// on the calling thread after every chunk with the bytes read so far;
+// returning false cancels the read. On a cancel or a read error the entries
+// read until then have been handed over.
+LogStreamResult StreamLogEntries(QIODevice &device, const LogEntryCallback &onEntry,
+                                 const std::function<bool(qint64)> &progress = {});
+
 struct LogReadResult
 {
     QStringList entries;   // the first entries, as many as asked for, in file order, as read
@@ -103,11 +128,7 @@ struct LogReadResult
     QString errorString; // empty when the whole file was read
 };
 
-// Reads `device` from its current position to its end in chunks, never
-// whole, keeping its first `keep` entries. The device is read on the calling thread, while a worker
-// thread scans the chunk read before. `progress`, when set, is called on the calling thread after
-// every chunk with the bytes read so far; returning false cancels the read. On a cancel or a read
-// error the result holds what was read until then.
+// StreamLogEntries, keeping the first `keep` entries.
 LogReadResult ReadLogEntries(QIODevice &device, qsizetype keep,
                              const std::function<bool(qint64)> &progress = {});
 

@@ -16,6 +16,7 @@ declare -A uses=(
     [logplayback]="decoder logfile cw forms"
     [info]="buildinfo decoder forms"
     [app]="buildinfo decoder logfile cw forms diagram logplayback info"
+    [cli]="buildinfo decoder logfile cw"
 )
 
 faults=$(mktemp)

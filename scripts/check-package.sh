@@ -14,7 +14,7 @@ if [[ ! -f $build/CMakeCache.txt ]]; then
     cmake --preset default
 fi
 # The package holds only the program and the files of packaging/.
-cmake --build "$build" -j2 --target veltrasat veltrasat_packaging
+cmake --build "$build" -j2 --target veltrasat veltrasat-decode veltrasat_packaging
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -1,7 +1,10 @@
 #include "decoder/telemetry.h"
 
+#include "decoder/messageentry.h"
+
 #include <QTest>
 
+#include <optional>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -53,6 +56,14 @@ private Q_SLOTS:
     void batteryPart();
     void solarPart_data();
     void solarPart();
+    void telemetryFields_data();
+    void telemetryFields();
+    void statusValues_data();
+    void statusValues();
+    void batteryValuesRoundAsShown();
+    void batteryValuesOfMissingFields();
+    void solarValues_data();
+    void solarValues();
 };
 
 void TestTelemetry::parseOctalByte_data()
@@ -302,6 +313,116 @@ void TestTelemetry::solarPart()
     const DisplayUpdate update = DecodeSolarPart(Fields(fieldsText), numericText, locale);
     QCOMPARE(BoxesOf(update), boxes);
     QCOMPARE(FacesOf(update), faces);
+}
+
+void TestTelemetry::telemetryFields_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("one field") << u"12345"_s;
+    QTest::newRow("two fields") << u"1 2"_s;
+    QTest::newRow("three fields") << u"3 571980 41"_s;
+    QTest::newRow("more fields") << u"3 12 456 70"_s;
+    QTest::newRow("empty fields") << u"1  2"_s;
+    QTest::newRow("blank in front") << u" 1 2"_s;
+    QTest::newRow("blank at the end") << u"1 2 "_s;
+    QTest::newRow("only blanks") << u"  "_s;
+}
+
+// Cut from the text, the fields are those of the list the window makes.
+void TestTelemetry::telemetryFields()
+{
+    QFETCH(QString, text);
+    const QStringList list = SplitMessageFields(text);
+    for (const TelemetryFields &fields : {TelemetryFields(text), TelemetryFields(list)}) {
+        for (qsizetype i = 0; i < 3; ++i) {
+            const std::optional<QStringView> field = fields.At(i);
+            QCOMPARE(field.has_value(), i < list.size());
+            if (field)
+                QCOMPARE(field->toString(), list.at(i));
+        }
+    }
+}
+
+void TestTelemetry::statusValues_data()
+{
+    QTest::addColumn<QString>("text");
+    // One character a flag: 1 set, 0 clear, - none.
+    QTest::addColumn<QString>("errors");
+    QTest::addColumn<QString>("onOff");
+
+    QTest::newRow("COM error, COM and ADS on") << u"1 2 41"_s << u"01000"_s << u"100001"_s;
+    QTest::newRow("all set") << u"1 37 77"_s << u"11111"_s << u"111111"_s;
+    QTest::newRow("no octal byte: all clear") << u"1 8 400"_s << u"00000"_s << u"000000"_s;
+    QTest::newRow("field 2 missing") << u"1 377"_s << u"11111"_s << u"------"_s;
+    QTest::newRow("both fields missing") << u"12345"_s << u"-----"_s << u"------"_s;
+}
+
+void TestTelemetry::statusValues()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, errors);
+    QFETCH(QString, onOff);
+    const auto flags = [](const auto &values) {
+        QString text;
+        for (const std::optional<bool> &value : values)
+            text += value ? (*value ? u'1' : u'0') : u'-';
+        return text;
+    };
+    const StatusValues values = DecodeStatusValues(TelemetryFields(text));
+    QCOMPARE(flags(values.errors), errors);
+    QCOMPARE(flags(values.onOff), onOff);
+}
+
+// The hundredths are those the window shows, for every byte.
+void TestTelemetry::batteryValuesRoundAsShown()
+{
+    for (int byte = 0; byte <= 0377; ++byte) {
+        const QString field = QString::number(byte, 8);
+        const BatteryValues values = DecodeBatteryValues(TelemetryFields(u"2 0 "_s + field));
+        QVERIFY(values.centivolts[1].has_value());
+        const QString shown = QString::number(byte * 80 / 4095.0, 'f', 2);
+        QCOMPARE(QString::number(*values.centivolts[1] / 100.0, 'f', 2), shown);
+        QCOMPARE(*values.centivolts[1], QString(shown).remove(u'.').toInt());
+    }
+}
+
+void TestTelemetry::batteryValuesOfMissingFields()
+{
+    QCOMPARE(DecodeBatteryValues(TelemetryFields(u"2 377"_s)).centivolts,
+             (std::array<std::optional<int>, 2>{498, std::nullopt}));
+    QCOMPARE(DecodeBatteryValues(TelemetryFields(u"2"_s)).centivolts,
+             (std::array<std::optional<int>, 2>{}));
+}
+
+void TestTelemetry::solarValues_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<int>>("celsius");
+    // The lower bound of each face's range, -1 for none.
+    QTest::addColumn<QList<int>>("minima");
+
+    QTest::newRow("digits 8 and 9 have no range")
+        << u"3 571980 41"_s << std::optional<int>(4) << QList<int>{625, 875, 125, -1, -1, 0};
+    QTest::newRow("letter and blank")
+        << u"3 1 x456 00"_s << std::optional<int>(-128) << QList<int>{125, -1, -1, 500, 625, 750};
+    QTest::newRow("short text") << u"3 01"_s << std::optional<int>()
+                                << QList<int>{0, 125, -1, -1, -1, -1};
+}
+
+void TestTelemetry::solarValues()
+{
+    QFETCH(QString, text);
+    QFETCH(std::optional<int>, celsius);
+    QFETCH(QList<int>, minima);
+    const SolarValues values = DecodeSolarValues(TelemetryFields(text), text);
+    QCOMPARE(values.temperatureCelsius, celsius);
+    for (std::size_t i = 0; i < values.currents.size(); ++i) {
+        const std::optional<CurrentRange> &range = values.currents[i];
+        QCOMPARE(range ? range->minMilliamps : -1, minima.at(qsizetype(i)));
+        if (range)
+            QCOMPARE(range->maxMilliamps, range->minMilliamps + 125);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestTelemetry)

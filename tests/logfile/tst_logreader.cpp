@@ -117,6 +117,7 @@ private Q_SLOTS:
     void blanksAfterEntryAcrossChunks();
     void readError();
     void progressAndCancel();
+    void streamHandsOverEveryEntry();
 };
 
 void TestLogReader::items_data()
@@ -412,6 +413,28 @@ void TestLogReader::progressAndCancel()
     QVERIFY(result.errorString.isEmpty());
     QCOMPARE(reported.size(), 2);
     QVERIFY(result.entryCount < 150'000);
+}
+
+// Past the store's capacity and across chunks: every entry, numbered in
+// file order, with no entry kept after its call.
+void TestLogReader::streamHandsOverEveryEntry()
+{
+    constexpr int Count = 150'000;
+    QByteArray log = Entries(Count);
+    QBuffer device(&log);
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    qint64 expected = 0;
+    qint64 mismatches = 0;
+    const LogStreamResult result = StreamLogEntries(device, [&](qint64 number, QStringView entry) {
+        ++expected;
+        if (number != expected || entry != u"1 "_s + QString::number(expected))
+            ++mismatches;
+    });
+    QCOMPARE(mismatches, 0);
+    QCOMPARE(expected, qint64(Count));
+    QCOMPARE(result.entryCount, qint64(Count));
+    QVERIFY(!result.cancelled);
+    QVERIFY(result.errorString.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestLogReader)

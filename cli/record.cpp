@@ -1,0 +1,36 @@
+#include "cli/record.h"
+
+#include "decoder/messageentry.h"
+
+namespace veltrasat {
+
+DecodedRecord DecodeLogEntry(QStringView file, qint64 number, QStringView entry)
+{
+    DecodedRecord record;
+    record.file = file;
+    record.entry = number;
+    record.text = entry;
+    // An entry's first character is its part's digit.
+    record.part = entry.isEmpty() ? 0 : entry.front().unicode() - u'0';
+    const std::optional<int> box = NumericBoxForEntry(entry);
+    record.valid = box.has_value();
+    if (!box)
+        return record;
+    const TelemetryFields fields(entry);
+    switch (MessageBoxInfoOf(*box).part) {
+    case 1:
+        record.status = DecodeStatusValues(fields);
+        break;
+    case 2:
+        record.battery = DecodeBatteryValues(fields);
+        break;
+    case 3:
+        record.solar = DecodeSolarValues(fields, entry);
+        break;
+    default:
+        break;
+    }
+    return record;
+}
+
+} // namespace veltrasat
