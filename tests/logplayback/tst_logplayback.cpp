@@ -1,10 +1,8 @@
 #include "app/mainwindow.h"
-#include "cwsim/beaconsim.h"
 #include "decoder/messageentry.h"
 #include "forms/formbuilder.h"
 #include "logplayback/logplayback.h"
-
-#include <sndfile.h>
+#include "support/wavfile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -205,15 +203,8 @@ QString TestLogPlayback::WriteRecording(const QString &name, const BeaconSimOpti
     if (parts)
         *parts = recording.parts;
     const QString path = m_dir.filePath(name);
-    SF_INFO info{};
-    info.samplerate = recording.sampleRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!file)
+    if (!test::WriteWav(path, recording))
         qFatal("cannot write the fixture %s", qPrintable(path));
-    sf_write_float(file, recording.samples.data(), sf_count_t(recording.samples.size()));
-    sf_close(file);
     return path;
 }
 
@@ -470,26 +461,10 @@ void TestLogPlayback::troubleDuringLoadKeepsLog()
     QCOMPARE(m_boxes[1], u"1 37 77"_s);
 }
 
-namespace {
-
-// A short, clean beacon of one transmission.
-BeaconSimOptions CleanBeacon()
-{
-    BeaconSimOptions options;
-    options.snrDb = 10;
-    options.wpm = 25;
-    options.leadSeconds = 0.5;
-    options.trailSeconds = 0.5;
-    options.seed = 7;
-    return options;
-}
-
-} // namespace
-
 void TestLogPlayback::recordingPartsGoToRawBoxes()
 {
     std::vector<SimulatedPart> sent;
-    const QString path = WriteRecording(u"pass.wav"_s, CleanBeacon(), &sent);
+    const QString path = WriteRecording(u"pass.wav"_s, test::CleanBeacon(), &sent);
     QVERIFY(!sent.empty());
     QVERIFY(DecodeRecording(path));
     QVERIFY(Warnings().isEmpty());
@@ -511,7 +486,7 @@ void TestLogPlayback::recordingTypedIntoTheWindow()
 {
     MainWindow window;
     std::vector<SimulatedPart> sent;
-    const QString path = WriteRecording(u"pass.wav"_s, CleanBeacon(), &sent);
+    const QString path = WriteRecording(u"pass.wav"_s, test::CleanBeacon(), &sent);
     QSignalSpy done(window.Log(), &LogPlayback::RecordingDone);
     QVERIFY(window.Log()->LoadRecording(path));
     QVERIFY(done.wait(60000));
@@ -541,7 +516,7 @@ void TestLogPlayback::unusableRecordingKeepsEntries()
     QFETCH(QString, because);
     QVERIFY(QDir(m_dir.path()).mkpath(u"folder.wav"_s));
     Write(u"log.wav"_s, "1 2 41\n2 311 001\n");
-    BeaconSimOptions noise = CleanBeacon();
+    BeaconSimOptions noise = test::CleanBeacon();
     noise.beacon = false;
     noise.minSeconds = 20;
     WriteRecording(u"noise.wav"_s, noise);
@@ -560,7 +535,7 @@ void TestLogPlayback::unusableRecordingKeepsEntries()
 
 void TestLogPlayback::cancelledRecordingKeepsEntries()
 {
-    BeaconSimOptions longPass = CleanBeacon();
+    BeaconSimOptions longPass = test::CleanBeacon();
     longPass.transmissions = 6;
     const QString path = WriteRecording(u"long.wav"_s, longPass);
     QVERIFY(LoadLog(Write(u"good.txt"_s, "1 0 0\n1 2 41\n")));
