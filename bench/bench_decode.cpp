@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QIODevice>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 #include <benchmark/benchmark.h>
 
@@ -93,6 +94,22 @@ qint64 PlainRead(const QString &path)
     return total;
 }
 
+// What a script that reads the log as text does before any decoding: every
+// line into a string. Not the target's baseline; it shows where the
+// decoding stands against reading the text at all.
+qint64 TextLineRead(const QString &path)
+{
+    QFile file(path);
+    Open(file);
+    QTextStream stream(&file);
+    qint64 lines = 0;
+    QString line;
+    while (stream.readLineInto(&line))
+        ++lines;
+    benchmark::DoNotOptimize(line.data());
+    return lines;
+}
+
 qint64 Decode(const QString &path, RecordFormat format)
 {
     QFile file(path);
@@ -136,14 +153,16 @@ void BM_DecodeToJson(benchmark::State &state)
 }
 BENCHMARK(BM_DecodeToJson)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// The plain read and the decoding in turns, so that a busy machine slows
-// both alike. "ratio" is the decoding's speed over the plain read's
-// (target: at least 0.25).
+// The plain read, the decoding and the text line read in turns, so that a
+// busy machine slows them alike. "ratio" is the decoding's speed over the
+// plain read's (target: at least 0.25); "ratio_to_text_lines" over reading
+// the lines as text.
 void BM_CsvOverPlainRead(benchmark::State &state)
 {
     const QString &path = LogPath();
     qint64 plainNs = 0;
     qint64 decodeNs = 0;
+    qint64 linesNs = 0;
     qint64 entries = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
@@ -153,12 +172,16 @@ void BM_CsvOverPlainRead(benchmark::State &state)
         timer.restart();
         entries += Decode(path, RecordFormat::Csv);
         decodeNs += timer.nsecsElapsed();
+        timer.restart();
+        TextLineRead(path);
+        linesNs += timer.nsecsElapsed();
     }
     const double bytes = double(QFile(path).size()) * double(state.iterations());
     state.counters["plain_GBps"] = bytes / double(plainNs);
     state.counters["decode_GBps"] = bytes / double(decodeNs);
     state.counters["entries_per_s"] = double(entries) / (double(decodeNs) * 1e-9);
     state.counters["ratio"] = double(plainNs) / double(decodeNs);
+    state.counters["ratio_to_text_lines"] = double(linesNs) / double(decodeNs);
 }
 BENCHMARK(BM_CsvOverPlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
