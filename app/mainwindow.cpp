@@ -9,13 +9,17 @@
 #include "logplayback/logplayback.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +28,16 @@ namespace veltrasat {
 namespace {
 
 using K = ControlKind;
+// The longest text each kind of display box shows, with a decimal comma.
+// Text2(20), (25) and (26) stay empty: BEACON and ADS have no error flag,
+// EPS no on/off flag.
+constexpr char16_t OnOffLongest[] = u"OFF";
+constexpr char16_t ErrorLongest[] = u"no errors";
+constexpr char16_t CurrentLongest[] = u"875 ... 1000";
+constexpr char16_t VoltageLongest[] = u"4,98";
+constexpr char16_t TemperatureLongest[] = u"-128,0";
+// The widest panel caption, for all six, so that they keep one size.
+constexpr char16_t SolarCaptionLongest[] = u"Solar Cell +X";
 constexpr Qt::Alignment RightAlign = Qt::AlignRight | Qt::AlignVCenter;
 
 // Every control of the window, in twips relative to its container. Frames
@@ -36,8 +50,10 @@ constexpr ControlRow Form1Controls[] = {
      .height = 3135, .font = FontRole::Diagram, .backColor = PanelColor},
     FrameRow("Frame2", 120, 2400, 2535, 2415, u"Status"),
     FrameRow("Frame3", 2760, 2400, 3015, 2415, u"Solar Current"),
+    // The log position, "1/1" up to "1000/1000".
     {.kind = K::Label, .name = "Label4", .left = 7320, .top = 3360, .width = 615, .height = 255,
-     .align = Qt::AlignRight | Qt::AlignTop, .hidden = true, .textColor = CaptionGrey},
+     .align = Qt::AlignRight | Qt::AlignTop, .hidden = true, .textColor = CaptionGrey,
+     .longest = u"1000/1000"},
     {.kind = K::ScrollBar, .name = "HScroll1", .left = 8040, .top = 3360, .width = 735,
      .height = 270, .hidden = true},
     FrameRow("Frame4", 5880, 3600, 2895, 1215, u"Battery"),
@@ -63,61 +79,85 @@ constexpr ControlRow Form1Controls[] = {
 
     // Status: subsystem caption, on/off box, error box.
     LabelRow("Label2(19)",  "Frame2",  120,  480, 735, 255, u"ADS"),
-    DisplayRow("Text2(19)", "Frame2", 1080,  480, 495, 285),
+    Showing(DisplayRow("Text2(19)", "Frame2", 1080,  480, 495, 285), OnOffLongest),
     DisplayRow("Text2(25)", "Frame2", 1680,  480, 735, 285),
     LabelRow("Label2(17)",  "Frame2",  120,  720, 975, 255, u"PAYLOAD"),
-    DisplayRow("Text2(17)", "Frame2", 1080,  720, 495, 285),
-    DisplayRow("Text2(23)", "Frame2", 1680,  720, 735, 285),
+    Showing(DisplayRow("Text2(17)", "Frame2", 1080,  720, 495, 285), OnOffLongest),
+    Showing(DisplayRow("Text2(23)", "Frame2", 1680,  720, 735, 285), ErrorLongest),
     LabelRow("Label2(16)",  "Frame2",  120,  960, 855, 255, u"ADCS"),
-    DisplayRow("Text2(16)", "Frame2", 1080,  960, 495, 285),
-    DisplayRow("Text2(22)", "Frame2", 1680,  960, 735, 285),
+    Showing(DisplayRow("Text2(16)", "Frame2", 1080,  960, 495, 285), OnOffLongest),
+    Showing(DisplayRow("Text2(22)", "Frame2", 1680,  960, 735, 285), ErrorLongest),
     LabelRow("Label2(15)",  "Frame2",  120, 1200, 855, 255, u"CDMS"),
-    DisplayRow("Text2(15)", "Frame2", 1080, 1200, 495, 285),
-    DisplayRow("Text2(21)", "Frame2", 1680, 1200, 735, 285),
+    Showing(DisplayRow("Text2(15)", "Frame2", 1080, 1200, 495, 285), OnOffLongest),
+    Showing(DisplayRow("Text2(21)", "Frame2", 1680, 1200, 735, 285), ErrorLongest),
     LabelRow("Label2(14)",  "Frame2",  120, 1440, 855, 255, u"BEACON"),
-    DisplayRow("Text2(14)", "Frame2", 1080, 1440, 495, 285),
+    Showing(DisplayRow("Text2(14)", "Frame2", 1080, 1440, 495, 285), OnOffLongest),
     DisplayRow("Text2(20)", "Frame2", 1680, 1440, 735, 285),
     LabelRow("Label2(18)",  "Frame2",  120, 1680, 855, 255, u"COM"),
-    DisplayRow("Text2(18)", "Frame2", 1080, 1680, 495, 285),
-    DisplayRow("Text2(24)", "Frame2", 1680, 1680, 735, 285),
+    Showing(DisplayRow("Text2(18)", "Frame2", 1080, 1680, 495, 285), OnOffLongest),
+    Showing(DisplayRow("Text2(24)", "Frame2", 1680, 1680, 735, 285), ErrorLongest),
     LabelRow("Label2(20)",  "Frame2",  120, 1920, 855, 255, u"EPS"),
     DisplayRow("Text2(26)", "Frame2", 1080, 1920, 495, 285),
-    DisplayRow("Text2(27)", "Frame2", 1680, 1920, 735, 285),
+    Showing(DisplayRow("Text2(27)", "Frame2", 1680, 1920, 735, 285), ErrorLongest),
 
     // Solar Current: panel caption, range box, unit.
-    LabelRow("Label2(0)",  "Frame3",  120,  720,  975, 255, u"Solar Cell -X"),
-    DisplayRow("Text2(0)", "Frame3", 1320,  720, 1095, 285, u"", RightAlign),
+    Showing(LabelRow("Label2(0)",  "Frame3",  120,  720,  975, 255, u"Solar Cell -X"),
+            SolarCaptionLongest),
+    Showing(DisplayRow("Text2(0)", "Frame3", 1320,  720, 1095, 285, u"", RightAlign),
+            CurrentLongest),
     LabelRow("Label3(0)",  "Frame3", 2520,  720,  255, 255, u"mA"),
-    LabelRow("Label2(2)",  "Frame3",  120,  960,  975, 255, u"Solar Cell +X", u"left side"),
-    DisplayRow("Text2(2)", "Frame3", 1320,  960, 1095, 285, u"", RightAlign),
+    Showing(LabelRow("Label2(2)",  "Frame3",  120,  960,  975, 255, u"Solar Cell +X", u"left side"),
+            SolarCaptionLongest),
+    Showing(DisplayRow("Text2(2)", "Frame3", 1320,  960, 1095, 285, u"", RightAlign),
+            CurrentLongest),
     LabelRow("Label3(2)",  "Frame3", 2520,  960,  255, 255, u"mA"),
-    LabelRow("Label2(3)",  "Frame3",  120, 1200,  975, 255, u"Solar Cell -Y", u"back side"),
-    DisplayRow("Text2(3)", "Frame3", 1320, 1200, 1095, 285, u"", RightAlign),
+    Showing(LabelRow("Label2(3)",  "Frame3",  120, 1200,  975, 255, u"Solar Cell -Y", u"back side"),
+            SolarCaptionLongest),
+    Showing(DisplayRow("Text2(3)", "Frame3", 1320, 1200, 1095, 285, u"", RightAlign),
+            CurrentLongest),
     LabelRow("Label3(3)",  "Frame3", 2520, 1200,  255, 255, u"mA"),
-    LabelRow("Label2(4)",  "Frame3",  120, 1440,  975, 255, u"Solar Cell +Y", u"right side"),
-    DisplayRow("Text2(4)", "Frame3", 1320, 1440, 1095, 285, u"", RightAlign),
+    Showing(LabelRow("Label2(4)",  "Frame3",  120, 1440,  975, 255, u"Solar Cell +Y", u"right side"),
+            SolarCaptionLongest),
+    Showing(DisplayRow("Text2(4)", "Frame3", 1320, 1440, 1095, 285, u"", RightAlign),
+            CurrentLongest),
     LabelRow("Label3(4)",  "Frame3", 2520, 1440,  255, 255, u"mA"),
-    LabelRow("Label2(5)",  "Frame3",  120, 1680,  975, 255, u"Solar Cell -Z", u"top side"),
-    DisplayRow("Text2(5)", "Frame3", 1320, 1680, 1095, 285, u"", RightAlign),
+    Showing(LabelRow("Label2(5)",  "Frame3",  120, 1680,  975, 255, u"Solar Cell -Z", u"top side"),
+            SolarCaptionLongest),
+    Showing(DisplayRow("Text2(5)", "Frame3", 1320, 1680, 1095, 285, u"", RightAlign),
+            CurrentLongest),
     LabelRow("Label3(5)",  "Frame3", 2520, 1680,  255, 255, u"mA"),
-    LabelRow("Label2(1)",  "Frame3",  120, 1920,  975, 255, u"Solar Cell +Z", u"bottom side"),
-    DisplayRow("Text2(1)", "Frame3", 1320, 1920, 1095, 285, u"", RightAlign),
+    Showing(LabelRow("Label2(1)",  "Frame3",  120, 1920,  975, 255, u"Solar Cell +Z", u"bottom side"),
+            SolarCaptionLongest),
+    Showing(DisplayRow("Text2(1)", "Frame3", 1320, 1920, 1095, 285, u"", RightAlign),
+            CurrentLongest),
     LabelRow("Label3(1)",  "Frame3", 2520, 1920,  255, 255, u"mA"),
 
     // Battery: caption, value, unit. The voltage captions end in three blanks.
     LabelRow("Label2(11)",  "Frame4",  120, 360, 1215, 255, u"Battery 1 Voltage   "),
-    DisplayRow("Text2(11)", "Frame4", 1920, 360,  495, 285, u"0"),
+    Showing(DisplayRow("Text2(11)", "Frame4", 1920, 360,  495, 285, u"0"), VoltageLongest),
     LabelRow("Label3(11)",  "Frame4", 2520, 360,  255, 255, u"V"),
     LabelRow("Label2(12)",  "Frame4",  120, 600, 1215, 255, u"Battery 2 Voltage   "),
-    DisplayRow("Text2(12)", "Frame4", 1920, 600,  495, 285, u"0"),
+    Showing(DisplayRow("Text2(12)", "Frame4", 1920, 600,  495, 285, u"0"), VoltageLongest),
     LabelRow("Label3(12)",  "Frame4", 2520, 600,  255, 255, u"V"),
     LabelRow("Label2(13)",  "Frame4",  120, 840, 1575, 255, u"Battery 1 Temperature"),
-    DisplayRow("Text2(13)", "Frame4", 1920, 840,  495, 285, u"0"),
+    Showing(DisplayRow("Text2(13)", "Frame4", 1920, 840,  495, 285, u"0"), TemperatureLongest),
     LabelRow("Label3(13)",  "Frame4", 2520, 840,  255, 255, u"C"),
 };
 // clang-format on
 
 constexpr QSize ClientSize{TwipsToPixels(8895), TwipsToPixels(4890)};
+
+// The log a drag carries: its one local file; empty for anything else, and
+// for several files, of which none is more the log than another.
+QString DraggedFile(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return {};
+    return urls.first().toLocalFile();
+}
 
 QString IndexedName(const char *array, int index)
 {
@@ -159,6 +199,11 @@ MainWindow::MainWindow(QWidget *parent)
         connect(m_text1[size_t(i)], &QLineEdit::textChanged, this,
                 [this, i] { OnMessageBoxChanged(i); });
     }
+    // A text box would take a dropped file's name as text, or refuse the
+    // drop if read-only; the window loads the file instead.
+    for (QLineEdit *box : client->findChildren<QLineEdit *>())
+        box->installEventFilter(this);
+    setAcceptDrops(true);
 
     m_log = new LogPlayback(scrollBar, this, this);
     ConnectLogPlayback(client->findChild<QLabel *>(u"Label4"_s));
@@ -197,12 +242,16 @@ void MainWindow::BuildMenus()
     file->setObjectName(u"MnuFile"_s);
     QAction *open = file->addAction(u"Open"_s);
     open->setObjectName(u"MnuFileOpen"_s);
+    // Each platform's own keys: Ctrl+O and, on Linux, Ctrl+Q (Windows has
+    // no standard key to quit a program).
+    open->setShortcuts(QKeySequence::Open);
     connect(open, &QAction::triggered, m_log, &LogPlayback::Open);
     QAction *openRecording = file->addAction(tr("Open Recording…"));
     openRecording->setObjectName(u"MnuFileOpenRecording"_s);
     connect(openRecording, &QAction::triggered, m_log, &LogPlayback::OpenRecording);
     QAction *exit = file->addAction(u"Exit"_s);
     exit->setObjectName(u"MnuFileExit"_s);
+    exit->setShortcuts(QKeySequence::Quit);
     connect(exit, &QAction::triggered, this, &MainWindow::Exit);
 
     QAction *info = menuBar()->addAction(u"Info"_s);
@@ -224,6 +273,63 @@ void MainWindow::CentreOnScreen()
     QRect frame = frameGeometry();
     frame.moveCenter(screen()->availableGeometry().center());
     move(frame.topLeft());
+}
+
+bool MainWindow::OpenFile(const QString &path)
+{
+    return m_log->LoadFile(path);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (DraggedFile(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (DraggedFile(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    const QString path = DraggedFile(event->mimeData());
+    if (path.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // After the drop has ended: the load may show its progress or a message,
+    // which must not hold the dragging program waiting.
+    QTimer::singleShot(0, this, [this, path] { OpenFile(path); });
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // A drag of files over a text box is the window's to take or refuse; a
+    // drag of text the box handles as it always does.
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (!drop->mimeData() || !drop->mimeData()->hasUrls())
+            break;
+        if (event->type() == QEvent::Drop)
+            dropEvent(drop);
+        else
+            dragMoveEvent(static_cast<QDragMoveEvent *>(event));
+        return true;
+    }
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::OnMessageBoxChanged(int index)

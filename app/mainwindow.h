@@ -44,6 +44,11 @@ public:
 
     // Places the window in the middle of its screen.
     void CentreOnScreen();
+    // Loads the log at `path` as if it had been chosen in the File, Open
+    // dialog, or, told by its content, decodes the recording there as if
+    // chosen in File, Open Recording…, with the same messages when it fails.
+    // Returns whether the log loaded or the decoding started.
+    bool OpenFile(const QString &path);
 
     QLineEdit *MessageEdit(int index) const { return m_text1[size_t(index)]; }
     QLineEdit *DisplayBox(int index) const;
@@ -51,6 +56,14 @@ public:
     LogPlayback *Log() const { return m_log; }
     // The fields of the part text decoded last.
     const QStringList &MessageFields() const { return m_messageFields; }
+
+protected:
+    // A log file dropped onto the window loads (one local file; a drop of
+    // anything else, or of several files, is refused).
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void BuildMenus();

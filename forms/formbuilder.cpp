@@ -4,12 +4,17 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -44,6 +49,44 @@ QFont MessageFont()
     font.setItalic(false);
     font.setUnderline(false);
     return font;
+}
+
+// A text is made smaller down to a size that reads as well as the rest;
+// below it, it takes a narrow font, and never gets smaller than the minimum.
+constexpr qreal ReadablePointSize = 7.5;
+constexpr qreal MinimumPointSize = 6;
+
+// The narrow cuts of the sans serifs that are installed; on Debian
+// Liberation Sans Narrow, from fonts-liberation.
+QStringList NarrowSansFamilies()
+{
+    QStringList installed;
+    for (const QString &family :
+         {u"Arial Narrow"_s, u"Liberation Sans Narrow"_s, u"Nimbus Sans Narrow"_s}) {
+        if (QFontDatabase::hasFamily(family))
+            installed += family;
+    }
+    return installed;
+}
+
+// QLineEdit keeps this much between its contents rectangle and its text.
+constexpr int LineEditMargin = 2;
+
+bool AlignedLeft(const QWidget *control)
+{
+    const auto *label = qobject_cast<const QLabel *>(control);
+    return label && !(label->alignment() & (Qt::AlignRight | Qt::AlignHCenter));
+}
+
+// The width of `text` in `font` on `control`: its advance, or where the
+// ink of its last glyph ends when that lies further right. Blanks at the end
+// of a left-aligned label show nothing, so cutting them loses nothing.
+qreal TextWidth(const QWidget *control, const QFont &font, QString text)
+{
+    while (AlignedLeft(control) && text.endsWith(u' '))
+        text.chop(1);
+    const QFontMetricsF metrics(font, control);
+    return std::max(metrics.horizontalAdvance(text), metrics.tightBoundingRect(text).right());
 }
 
 QWidget *ParentOf(QWidget *client, const ControlRow &row)
@@ -157,6 +200,12 @@ void BuildControls(QWidget *client, std::span<const ControlRow> rows)
         widget->setGeometry(TwipsRect(row.left, row.top, row.width, row.height));
         widget->setFont(
             FormFont(row.kind == ControlKind::LinkLabel ? FontRole::Underlined : row.font));
+        const bool showsText = row.kind == ControlKind::Label ||
+                               row.kind == ControlKind::LinkLabel ||
+                               row.kind == ControlKind::DisplayBox;
+        const QString longest = QString::fromUtf16(row.longest ? row.longest : row.text);
+        if (showsText && !longest.isEmpty())
+            FitFontToText(widget, longest);
         if (row.toolTip)
             widget->setToolTip(QString::fromUtf16(row.toolTip));
 
@@ -178,6 +227,66 @@ void BuildControls(QWidget *client, std::span<const ControlRow> rows)
         if (row.hidden)
             widget->hide();
     }
+}
+
+QSize TextRoom(const QWidget *control)
+{
+    if (const auto *box = qobject_cast<const QLineEdit *>(control)) {
+        QStyleOptionFrame panel;
+        panel.initFrom(box);
+        panel.rect = box->rect();
+        panel.lineWidth = box->hasFrame()
+                              ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, box)
+                              : 0;
+        panel.state |= QStyle::State_Sunken;
+        if (box->isReadOnly())
+            panel.state |= QStyle::State_ReadOnly;
+        const QRect contents = box->style()
+                                   ->subElementRect(QStyle::SE_LineEditContents, &panel, box)
+                                   .marginsRemoved(box->textMargins());
+        // A text wider than this line scrolls instead of taking its alignment.
+        return {contents.width() - 2 * LineEditMargin - 1, contents.height()};
+    }
+    if (const auto *label = qobject_cast<const QLabel *>(control)) {
+        const int margin = label->margin();
+        QSize room =
+            label->contentsRect().marginsRemoved(QMargins(margin, margin, margin, margin)).size();
+        int indent = label->indent();
+        if (indent < 0) // as QLabel: half an x for a label with a frame
+            indent = label->frameWidth() > 0 ? label->fontMetrics().horizontalAdvance(u'x') / 2 : 0;
+        if (!(label->alignment() & Qt::AlignHCenter))
+            room.rwidth() -= indent;
+        return room;
+    }
+    return control->contentsRect().size();
+}
+
+qreal FitFontToText(QWidget *control, const QString &text)
+{
+    const QFont original = control->font();
+    const int room = TextRoom(control).width();
+    const auto shrink = [&](QFont font, qreal floor) {
+        qreal size = font.pointSizeF();
+        while (size > floor && TextWidth(control, font, text) > room) {
+            size = std::max(floor, size - 0.25);
+            font.setPointSizeF(size);
+        }
+        return font;
+    };
+    // A little smaller first; a text that would need to be much smaller
+    // takes the narrow cut of the sans at its size, where one is installed.
+    QFont font = shrink(original, ReadablePointSize);
+    if (TextWidth(control, font, text) > room) {
+        const QStringList narrow = NarrowSansFamilies();
+        if (!narrow.isEmpty()) {
+            font = original;
+            font.setFamilies(narrow);
+        }
+        font = shrink(font, MinimumPointSize);
+    }
+    if (font != original)
+        control->setFont(font);
+    return font.pointSizeF();
 }
 
 void SetBackColor(QWidget *widget, OleColor color)

@@ -77,6 +77,9 @@ struct ControlRow
     FontRole font = FontRole::Default;
     OleColor textColor = 0xFFFFFFFF; // 0xFFFFFFFF: the system's colour
     OleColor backColor = 0xFFFFFFFF;
+    // The longest text the control shows, when not `text` (display boxes,
+    // the position label); its font is made small enough for it to fit.
+    const char16_t *longest = nullptr;
 };
 
 inline constexpr OleColor SystemColor = 0xFFFFFFFF;
@@ -136,6 +139,13 @@ constexpr ControlRow DisplayRow(const char *name, const char *parent, int left, 
             .align = align};
 }
 
+// `row` with the longest text it will show.
+constexpr ControlRow Showing(ControlRow row, const char16_t *longest)
+{
+    row.longest = longest;
+    return row;
+}
+
 // The program's pictures, drawn for it and built into it.
 inline constexpr char16_t IconAsset[] = u":/assets/veltrasat.png";
 inline constexpr char16_t LogoAsset[] = u":/assets/image1.gif";
@@ -145,8 +155,21 @@ inline constexpr char16_t InfoPictureAsset[] = u":/assets/info.gif";
 QIcon ProgramIcon();
 
 // Creates the controls of `rows` under `client`, in table order; a row's
-// parent must come before it.
+// parent must come before it. A label, link or display box whose longest
+// text does not fit it in its font gets a smaller or narrower font, until it
+// fits (see FitFontToText).
 void BuildControls(QWidget *client, std::span<const ControlRow> rows);
+
+// The room inside a label or text box for a line of text, in
+// device-independent pixels: a label's contents rectangle less margin and
+// indent; a text box's line inside its frame, text margins and the two
+// pixels a side it keeps, less one pixel for the cursor.
+QSize TextRoom(const QWidget *control);
+// Makes `control`'s font smaller, a quarter point at a time, until `text`
+// fits its room: down to 7.5 points, then in the narrow cut of the sans (Arial
+// Narrow, Liberation Sans Narrow) from the first size on, where one is
+// installed, down to 6 points. Returns the point size it ends with.
+qreal FitFontToText(QWidget *control, const QString &text);
 
 // Sets the back colour that a widget paints its face with (Base for text
 // boxes, Window for the rest) and reads it back.

@@ -166,6 +166,15 @@ bool LogPlayback::Load(QIODevice &device, const QString &name)
     return true;
 }
 
+bool LogPlayback::LoadFile(const QString &path)
+{
+    QFile file(path);
+    const bool recording = !QFileInfo(path).isDir() && file.open(QIODevice::ReadOnly) &&
+                           !file.isSequential() && IsRecording(file);
+    file.close();
+    return recording ? LoadRecording(path) : Load(path);
+}
+
 void LogPlayback::OpenRecording()
 {
     QFileDialog dialog(m_window);

@@ -39,6 +39,10 @@ public:
     // The same for an open device; `name` names it in messages.
     bool Load(QIODevice &device, const QString &name);
 
+    // Loads `path` as a log, or decodes it as a recording when its content
+    // says it is one.
+    bool LoadFile(const QString &path);
+
     // Asks for a recording and decodes it.
     void OpenRecording();
     // Decodes the recording at `path` on a worker thread, with a progress

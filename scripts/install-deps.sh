@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build needs, when they are missing.
-# Usage: scripts/install-deps.sh [run|test]
+# Usage: scripts/install-deps.sh [run|test|docs]
 set -euo pipefail
 
-packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation2)
+# The fonts the windows ask for (README, "Fonts"): Liberation Sans, and
+# Liberation Sans Narrow for the few numbers too wide for their boxes.
+packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation2 fonts-liberation)
+if [[ "${1:-run}" == docs ]]; then
+    # docs/make-screenshots.sh draws the windows on a real X server.
+    packages+=(xvfb xauth)
+fi
 if [[ "${1:-run}" == test ]]; then
     # Google Benchmark for bench/, clang's sanitizer runtimes for the
     # sanitizer build, the offscreen platform needs nothing more. The
     # package check (scripts/check-package.sh) needs dpkg-shlibdeps and the
-    # three validators.
-    packages+=(libbenchmark-dev dpkg-dev desktop-file-utils appstream lintian)
+    # three validators. The fit test also runs under a real X server:
+    # xvfb-run starts one (it needs xauth).
+    packages+=(libbenchmark-dev dpkg-dev desktop-file-utils appstream lintian xvfb xauth)
 fi
 
 missing=()

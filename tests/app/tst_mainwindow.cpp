@@ -280,7 +280,8 @@ void TestMainWindow::menus()
     QCOMPARE(bar[1]->objectName(), u"MenuInfo"_s);
     QCOMPARE(bar[1]->text(), u"Info"_s);
     QVERIFY(!bar[1]->menu());
-    for (QAction *action : {bar[0], file[0], file[2], bar[1]})
+    // Open and Exit have the platform's keys (tst_opening); the bar has none.
+    for (QAction *action : {bar[0], bar[1]})
         QVERIFY(action->shortcut().isEmpty());
 }
 
