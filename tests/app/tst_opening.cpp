@@ -105,7 +105,7 @@ void TestOpening::commandLine_data()
         << QStringList{program, u"--"_s, u"-odd.txt"_s} << u"-odd.txt"_s << -1 << QString();
     for (const QString &help : {u"--help"_s, u"-h"_s, u"--help-all"_s})
         QTest::newRow(qPrintable(help))
-            << QStringList{program, help} << QString() << 0 << u"[LOG]"_s;
+            << QStringList{program, help} << QString() << 0 << u"[FILE]"_s;
     QTest::newRow("--version") << QStringList{program, u"--version"_s} << QString() << 0 << version;
     QTest::newRow("-v") << QStringList{program, u"-v"_s} << QString() << 0 << version;
     QTest::newRow("two logs") << QStringList{program, u"a.txt"_s, u"b.txt"_s} << QString() << 1
@@ -121,7 +121,7 @@ void TestOpening::commandLine()
     QFETCH(int, exitCode);
     QFETCH(QString, output);
     const CommandLine command = ParseCommandLine(arguments);
-    QCOMPARE(command.log, log);
+    QCOMPARE(command.file, log);
     QCOMPARE(command.exitCode.value_or(-1), exitCode);
     QVERIFY2(command.output.contains(output), qPrintable(command.output));
     if (exitCode == 0 && arguments[1] == u"--version"_s)
@@ -132,7 +132,7 @@ void TestOpening::commandLine()
 void TestOpening::commandLineLog()
 {
     const CommandLine command = ParseCommandLine({u"veltrasat"_s, m_log});
-    QVERIFY(m_window->OpenFile(command.log));
+    QVERIFY(m_window->OpenFile(command.file));
     QCOMPARE(Position(), u"1/2"_s);
     QCOMPARE(m_window->MessageEdit(1)->text(), u"1 2 41"_s);
     QCOMPARE(m_window->DisplayBox(27)->text(), u"no errors"_s);
@@ -148,7 +148,7 @@ void TestOpening::commandLineLogFails()
         shown = box->text();
         box->accept();
     });
-    QVERIFY(!m_window->OpenFile(command.log));
+    QVERIFY(!m_window->OpenFile(command.file));
     QVERIFY(answerer.Answered());
     QVERIFY2(shown.contains(u"no such log.txt"_s), qPrintable(shown));
     QCOMPARE(Position(), QString());
