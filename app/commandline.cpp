@@ -14,11 +14,13 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         "CommandLine", "Decodes the CW telemetry beacon of Veltrasat."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addPositionalArgument(u"LOG"_s,
-                                 QCoreApplication::translate("CommandLine",
-                                                             "A log to load at start, as if chosen "
-                                                             "with File, Open."),
-                                 u"[LOG]"_s);
+    parser.addPositionalArgument(
+        u"FILE"_s,
+        QCoreApplication::translate("CommandLine",
+                                    "A log to load at start, as if chosen with File, Open, or "
+                                    "a recording to decode, as if chosen with File, Open "
+                                    "Recording…."),
+        u"[FILE]"_s);
 
     CommandLine result;
     const auto fail = [&](const QString &fault) {
@@ -43,7 +45,7 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     if (positional.size() > 1)
         return fail(QCoreApplication::translate("CommandLine", "Name at most one log."));
     if (!positional.isEmpty())
-        result.log = positional.first();
+        result.file = positional.first();
     return result;
 }
 

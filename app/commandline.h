@@ -11,8 +11,8 @@ namespace veltrasat {
 
 struct CommandLine
 {
-    // The log to load at start; empty for none.
-    QString log;
+    // The log or recording to open at start; empty for none.
+    QString file;
     // Set when the program is to end at once with this code, after writing
     // `output`: the help or version text (code 0, to the standard output) or
     // what is wrong with the arguments (code 1, to the standard error).

@@ -25,7 +25,7 @@ int main(int argc, char *argv[])
     window.CentreOnScreen();
     window.show();
     // Once the window shows, so that a message about the log has it as parent.
-    if (!command.log.isEmpty())
-        QTimer::singleShot(0, &window, [&] { window.LoadLog(command.log); });
+    if (!command.file.isEmpty())
+        QTimer::singleShot(0, &window, [&] { window.OpenFile(command.file); });
     return QApplication::exec();
 }

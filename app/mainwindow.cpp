@@ -149,7 +149,7 @@ constexpr QSize ClientSize{TwipsToPixels(8895), TwipsToPixels(4890)};
 
 // The log a drag carries: its one local file; empty for anything else, and
 // for several files, of which none is more the log than another.
-QString DraggedLog(const QMimeData *data)
+QString DraggedFile(const QMimeData *data)
 {
     if (!data || !data->hasUrls())
         return {};
@@ -246,6 +246,9 @@ void MainWindow::BuildMenus()
     // no standard key to quit a program).
     open->setShortcuts(QKeySequence::Open);
     connect(open, &QAction::triggered, m_log, &LogPlayback::Open);
+    QAction *openRecording = file->addAction(tr("Open Recording…"));
+    openRecording->setObjectName(u"MnuFileOpenRecording"_s);
+    connect(openRecording, &QAction::triggered, m_log, &LogPlayback::OpenRecording);
     QAction *exit = file->addAction(u"Exit"_s);
     exit->setObjectName(u"MnuFileExit"_s);
     exit->setShortcuts(QKeySequence::Quit);
@@ -272,14 +275,14 @@ void MainWindow::CentreOnScreen()
     move(frame.topLeft());
 }
 
-bool MainWindow::LoadLog(const QString &path)
+bool MainWindow::OpenFile(const QString &path)
 {
-    return m_log->Load(path);
+    return m_log->LoadFile(path);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (DraggedLog(event->mimeData()).isEmpty())
+    if (DraggedFile(event->mimeData()).isEmpty())
         event->ignore();
     else
         event->acceptProposedAction();
@@ -287,7 +290,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 
 void MainWindow::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (DraggedLog(event->mimeData()).isEmpty())
+    if (DraggedFile(event->mimeData()).isEmpty())
         event->ignore();
     else
         event->acceptProposedAction();
@@ -295,7 +298,7 @@ void MainWindow::dragMoveEvent(QDragMoveEvent *event)
 
 void MainWindow::dropEvent(QDropEvent *event)
 {
-    const QString path = DraggedLog(event->mimeData());
+    const QString path = DraggedFile(event->mimeData());
     if (path.isEmpty()) {
         event->ignore();
         return;
@@ -303,7 +306,7 @@ void MainWindow::dropEvent(QDropEvent *event)
     event->acceptProposedAction();
     // After the drop has ended: the load may show its progress or a message,
     // which must not hold the dragging program waiting.
-    QTimer::singleShot(0, this, [this, path] { LoadLog(path); });
+    QTimer::singleShot(0, this, [this, path] { OpenFile(path); });
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)

@@ -45,8 +45,10 @@ public:
     // Places the window in the middle of its screen.
     void CentreOnScreen();
     // Loads the log at `path` as if it had been chosen in the File, Open
-    // dialog, with the same messages when it fails. Returns whether it loaded.
-    bool LoadLog(const QString &path);
+    // dialog, or, told by its content, decodes the recording there as if
+    // chosen in File, Open Recording…, with the same messages when it fails.
+    // Returns whether the log loaded or the decoding started.
+    bool OpenFile(const QString &path);
 
     QLineEdit *MessageEdit(int index) const { return m_text1[size_t(index)]; }
     QLineEdit *DisplayBox(int index) const;

@@ -33,4 +33,24 @@ DecodedRecord DecodeLogEntry(QStringView file, qint64 number, QStringView entry)
     return record;
 }
 
+DecodedRecord DecodeHeardPart(QStringView file, qint64 number, int part, QStringView heard,
+                              const HeardDetails &details, QString &numeric)
+{
+    DecodedRecord record;
+    if (part >= 1 && part <= 3) {
+        // What the raw box copies into the numeric box of its part, whose
+        // decoding the displays show: the values of the same text in a log.
+        numeric = NormaliseCutNumbers(heard);
+        record = DecodeLogEntry(file, number, numeric);
+    } else {
+        record.file = file;
+        record.entry = number;
+        record.valid = heard == QStringView(CallSignText);
+    }
+    record.part = part;
+    record.text = heard;
+    record.heard = details;
+    return record;
+}
+
 } // namespace veltrasat

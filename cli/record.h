@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string_view>
 
@@ -40,6 +41,13 @@ struct DecodedRecord
 // The record of a log entry (an item that begins with "1 ", "2 " or "3 "):
 // decoded as the window does after writing it into its numeric box.
 DecodedRecord DecodeLogEntry(QStringView file, qint64 number, QStringView entry);
+
+// The record of a message part heard in a recording: `heard` is its text as
+// heard, cut letters kept, decoded as the window does after it is typed into
+// the raw box of its part; the call sign (part 0) has no values. `numeric`
+// receives the text in digits and must outlive the record.
+DecodedRecord DecodeHeardPart(QStringView file, qint64 number, int part, QStringView heard,
+                              const HeardDetails &details, QString &numeric);
 
 // One value of a record, kind by kind, as both formats need it.
 struct RecordCell
@@ -119,13 +127,12 @@ template <typename OnCell> void ForEachCell(const DecodedRecord &record, OnCell 
     const auto fixed = [](const std::optional<int> &scaled, int decimals) {
         return scaled ? RecordCell::Number(Kind::Fixed, *scaled, decimals) : RecordCell{};
     };
-    const auto heard = [&record](double HeardDetails::*member) {
-        RecordCell cell;
-        if (record.heard) {
-            cell.kind = Kind::Real;
-            cell.real = (*record.heard).*member;
-        }
-        return cell;
+    // Measured values, to the precision they are measured to.
+    const auto heard = [&record](double HeardDetails::*member, int decimals) {
+        if (!record.heard)
+            return RecordCell{};
+        const double scaled = (*record.heard).*member * std::pow(10.0, decimals);
+        return RecordCell::Number(Kind::Fixed, qint64(std::llround(scaled)), decimals);
     };
 
     onCell(text(record.file));
@@ -146,11 +153,11 @@ template <typename OnCell> void ForEachCell(const DecodedRecord &record, OnCell 
         onCell(range ? RecordCell::Number(Kind::Integer, range->minMilliamps) : RecordCell{});
         onCell(range ? RecordCell::Number(Kind::Integer, range->maxMilliamps) : RecordCell{});
     }
-    onCell(heard(&HeardDetails::timeSeconds));
-    onCell(heard(&HeardDetails::frequencyHz));
-    onCell(heard(&HeardDetails::speedWpm));
-    onCell(heard(&HeardDetails::snrDb));
-    onCell(heard(&HeardDetails::confidence));
+    onCell(heard(&HeardDetails::timeSeconds, 3));
+    onCell(heard(&HeardDetails::frequencyHz, 1));
+    onCell(heard(&HeardDetails::speedWpm, 1));
+    onCell(heard(&HeardDetails::snrDb, 1));
+    onCell(heard(&HeardDetails::confidence, 3));
 }
 
 } // namespace veltrasat

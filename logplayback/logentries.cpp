@@ -4,17 +4,17 @@
 
 namespace veltrasat {
 
-QString LogEntryStore::At(int position) const
+LoadedEntry LogEntryStore::At(int position) const
 {
     if (position < 1 || position > Capacity)
         return {};
     return m_slots[size_t(position - 1)];
 }
 
-void LogEntryStore::Replace(const QStringList &entries)
+void LogEntryStore::Replace(std::span<const LoadedEntry> entries)
 {
-    const qsizetype count = std::min<qsizetype>(entries.size(), Capacity);
-    std::copy_n(entries.cbegin(), count, m_slots.begin());
+    const size_t count = std::min<size_t>(entries.size(), Capacity);
+    std::copy_n(entries.begin(), count, m_slots.begin());
 }
 
 } // namespace veltrasat

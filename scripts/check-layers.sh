@@ -14,10 +14,10 @@ declare -A uses=(
     [cwsim]="cw decoder"
     [forms]="decoder"
     [diagram]="decoder forms"
-    [logplayback]="decoder logfile forms"
+    [logplayback]="decoder logfile cw forms"
     [info]="buildinfo decoder forms"
-    [app]="buildinfo decoder logfile forms diagram logplayback info"
-    [cli]="buildinfo decoder logfile"
+    [app]="buildinfo decoder logfile cw forms diagram logplayback info"
+    [cli]="buildinfo decoder logfile cw"
 )
 
 faults=$(mktemp)

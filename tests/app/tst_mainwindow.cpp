@@ -269,11 +269,14 @@ void TestMainWindow::menus()
     QVERIFY(bar[0]->menu());
     QCOMPARE(bar[0]->menu()->objectName(), u"MnuFile"_s);
     const QList<QAction *> file = bar[0]->menu()->actions();
-    QCOMPARE(file.size(), 2);
+    // Open and Exit as they always were, recordings opened between them.
+    QCOMPARE(file.size(), 3);
     QCOMPARE(file[0]->objectName(), u"MnuFileOpen"_s);
     QCOMPARE(file[0]->text(), u"Open"_s);
-    QCOMPARE(file[1]->objectName(), u"MnuFileExit"_s);
-    QCOMPARE(file[1]->text(), u"Exit"_s);
+    QCOMPARE(file[1]->objectName(), u"MnuFileOpenRecording"_s);
+    QCOMPARE(file[1]->text(), u"Open Recording…"_s);
+    QCOMPARE(file[2]->objectName(), u"MnuFileExit"_s);
+    QCOMPARE(file[2]->text(), u"Exit"_s);
     QCOMPARE(bar[1]->objectName(), u"MenuInfo"_s);
     QCOMPARE(bar[1]->text(), u"Info"_s);
     QVERIFY(!bar[1]->menu());

@@ -4,6 +4,8 @@
 #include "app/commandline.h"
 #include "app/mainwindow.h"
 #include "buildinfo/buildinfo.h"
+#include "logplayback/logplayback.h"
+#include "support/wavfile.h"
 #include "tests/modalanswerer.h"
 
 #include <QAction>
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -38,6 +41,7 @@ private Q_SLOTS:
     void quitShortcut();
     void drop_data();
     void drop();
+    void droppedRecording();
 
 private:
     QString Write(const QString &name, const QByteArray &content) const;
@@ -101,7 +105,7 @@ void TestOpening::commandLine_data()
         << QStringList{program, u"--"_s, u"-odd.txt"_s} << u"-odd.txt"_s << -1 << QString();
     for (const QString &help : {u"--help"_s, u"-h"_s, u"--help-all"_s})
         QTest::newRow(qPrintable(help))
-            << QStringList{program, help} << QString() << 0 << u"[LOG]"_s;
+            << QStringList{program, help} << QString() << 0 << u"[FILE]"_s;
     QTest::newRow("--version") << QStringList{program, u"--version"_s} << QString() << 0 << version;
     QTest::newRow("-v") << QStringList{program, u"-v"_s} << QString() << 0 << version;
     QTest::newRow("two logs") << QStringList{program, u"a.txt"_s, u"b.txt"_s} << QString() << 1
@@ -117,7 +121,7 @@ void TestOpening::commandLine()
     QFETCH(int, exitCode);
     QFETCH(QString, output);
     const CommandLine command = ParseCommandLine(arguments);
-    QCOMPARE(command.log, log);
+    QCOMPARE(command.file, log);
     QCOMPARE(command.exitCode.value_or(-1), exitCode);
     QVERIFY2(command.output.contains(output), qPrintable(command.output));
     if (exitCode == 0 && arguments[1] == u"--version"_s)
@@ -128,7 +132,7 @@ void TestOpening::commandLine()
 void TestOpening::commandLineLog()
 {
     const CommandLine command = ParseCommandLine({u"veltrasat"_s, m_log});
-    QVERIFY(m_window->LoadLog(command.log));
+    QVERIFY(m_window->OpenFile(command.file));
     QCOMPARE(Position(), u"1/2"_s);
     QCOMPARE(m_window->MessageEdit(1)->text(), u"1 2 41"_s);
     QCOMPARE(m_window->DisplayBox(27)->text(), u"no errors"_s);
@@ -144,7 +148,7 @@ void TestOpening::commandLineLogFails()
         shown = box->text();
         box->accept();
     });
-    QVERIFY(!m_window->LoadLog(command.log));
+    QVERIFY(!m_window->OpenFile(command.file));
     QVERIFY(answerer.Answered());
     QVERIFY2(shown.contains(u"no such log.txt"_s), qPrintable(shown));
     QCOMPARE(Position(), QString());
@@ -253,6 +257,34 @@ void TestOpening::drop()
     QCOMPARE(m_window->MessageEdit(1)->text(), u"1 2 41"_s);
     // The file's name went nowhere as text.
     QCOMPARE(m_window->MessageEdit(0)->text(), QString());
+}
+
+// A recording dropped onto the window is told from a log by its content and
+// decoded; its parts reach the raw boxes.
+void TestOpening::droppedRecording()
+{
+    const SimulatedRecording sent = SimulateBeacon(test::CleanBeacon(31));
+    const QString path = m_dir.filePath(u"pass.log"_s); // the name says nothing
+    QVERIFY(test::WriteWav(path, sent));
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint place = m_window->rect().center();
+    QDragEnterEvent enter(place, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_window.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(place, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.setAccepted(false);
+    QSignalSpy done(m_window->Log(), &LogPlayback::RecordingDone);
+    QApplication::sendEvent(m_window.get(), &drop);
+    QVERIFY(drop.isAccepted());
+    QVERIFY(done.wait(60000));
+    QCOMPARE(done.constFirst().constFirst().toBool(), true);
+
+    const SimulatedPart &first = sent.parts.front();
+    QCOMPARE(Position(), u"1/%1"_s.arg(sent.parts.size()));
+    QCOMPARE(m_window->MessageEdit(2 * (first.part - 1))->text(),
+             QString::fromStdString(first.text));
 }
 
 QTEST_MAIN(TestOpening)

@@ -1,6 +1,7 @@
 // veltrasat-decode as users run it: the real program, its output parsed.
 
 #include "csvreader.h"
+#include "support/wavfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,6 +103,10 @@ private Q_SLOTS:
     void outputErrors_data();
     void outputErrors();
     void outputIsNoLog();
+    void recordings_data();
+    void recordings();
+    void textInInputOrder();
+    void recordingFromStandardInput();
 };
 
 void TestDecodeCommand::golden_data()
@@ -253,6 +258,93 @@ void TestDecodeCommand::outputIsNoLog()
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), ReadData(u"golden.log"_s));
+}
+
+void TestDecodeCommand::recordings_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("csv") << u"csv"_s;
+    QTest::newRow("json") << u"json"_s;
+}
+
+// A recording gives a record per part heard: the call sign as part 0, the
+// telemetry parts with the values of their digits, and how each was heard.
+void TestDecodeCommand::recordings()
+{
+    QFETCH(QString, format);
+    QTemporaryDir dir;
+    const SimulatedRecording sent = SimulateBeacon(test::CleanBeacon());
+    const QString path = dir.filePath(u"pass.wav"_s);
+    QVERIFY(test::WriteWav(path, sent));
+
+    const Run run = Decode({u"--format"_s, format, path});
+    QCOMPARE(run.exitCode, 0);
+    QList<QJsonObject> records;
+    if (format == u"json") {
+        records = JsonLines(run.out);
+    } else {
+        const QList<QStringList> rows = Csv(run.out);
+        for (qsizetype i = 1; i < rows.size(); ++i) {
+            QJsonObject record;
+            for (qsizetype c = 0; c < rows[0].size() && c < rows[i].size(); ++c)
+                record.insert(rows[0][c], rows[i][c]);
+            records.append(record);
+        }
+    }
+
+    QStringList heard;
+    for (const QJsonObject &record : std::as_const(records)) {
+        QCOMPARE(record[u"file"_s].toString(), path);
+        QVERIFY(record[u"valid"_s].toVariant().toBool());
+        for (const QString &column :
+             {u"time_s"_s, u"frequency_hz"_s, u"speed_wpm"_s, u"snr_db"_s, u"confidence"_s})
+            QVERIFY2(!record[column].toVariant().toString().isEmpty(), qPrintable(column));
+        const int part = record[u"part"_s].toVariant().toInt();
+        if (part == 0)
+            QCOMPARE(record[u"text"_s].toString(), u"QQ0ZZ/1"_s);
+        else
+            heard << QString::number(part) + u':' + record[u"text"_s].toString();
+        // The speed as sent, within its jitter.
+        QVERIFY(std::abs(record[u"speed_wpm"_s].toVariant().toDouble() - 25) < 2.5);
+    }
+    QStringList expected;
+    for (const SimulatedPart &part : sent.parts)
+        expected << QString::number(part.part) + u':' + QString::fromStdString(part.text);
+    QCOMPARE(heard, expected);
+}
+
+// --text writes each transmission heard, in the order the files were named,
+// however many are decoded at once.
+void TestDecodeCommand::textInInputOrder()
+{
+    QTemporaryDir dir;
+    QStringList arguments{u"--text"_s, u"-j"_s, u"3"_s};
+    QByteArray expected;
+    for (std::uint64_t seed : {11, 12, 13, 14}) {
+        const SimulatedRecording sent = SimulateBeacon(test::CleanBeacon(seed));
+        const QString path = dir.filePath(u"pass%1.wav"_s.arg(seed));
+        QVERIFY(test::WriteWav(path, sent));
+        arguments << path;
+        for (const std::string &line : sent.transmissions)
+            expected += QByteArray::fromStdString(line) + '\n';
+    }
+    const Run run = Decode(arguments);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, expected);
+}
+
+// A recording piped in is told from a log by its content too.
+void TestDecodeCommand::recordingFromStandardInput()
+{
+    QTemporaryDir dir;
+    const SimulatedRecording sent = SimulateBeacon(test::CleanBeacon(21));
+    const QString path = dir.filePath(u"pass.wav"_s);
+    QVERIFY(test::WriteWav(path, sent));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const Run run = Decode({u"--text"_s}, file.readAll());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QByteArray::fromStdString(sent.transmissions.front()) + '\n');
 }
 
 QTEST_GUILESS_MAIN(TestDecodeCommand)

@@ -158,12 +158,14 @@ void TestRecords::fixedDecimals()
 void TestRecords::heardDetails()
 {
     DecodedRecord record = DecodeLogEntry(u"pass.ogg", 3, u"1 2 41");
-    record.heard = HeardDetails{12.25, 1234.5, 20, -6.5, 0.875};
+    // Each to the precision it is measured to: milliseconds, tenths of a
+    // hertz, a word per minute and a decibel, thousandths of confidence.
+    record.heard = HeardDetails{12.25, 1234.54, 20, -6.46, 0.8754};
 
     const QHash<QString, QString> csv = CsvRecord(Encode(RecordFormat::Csv, record));
-    QCOMPARE(csv.value(u"time_s"_s), u"12.25"_s);
+    QCOMPARE(csv.value(u"time_s"_s), u"12.250"_s);
     QCOMPARE(csv.value(u"frequency_hz"_s), u"1234.5"_s);
-    QCOMPARE(csv.value(u"speed_wpm"_s), u"20"_s);
+    QCOMPARE(csv.value(u"speed_wpm"_s), u"20.0"_s);
     QCOMPARE(csv.value(u"snr_db"_s), u"-6.5"_s);
     QCOMPARE(csv.value(u"confidence"_s), u"0.875"_s);
     QCOMPARE(csv.value(u"com_error"_s), u"true"_s);

@@ -1,11 +1,14 @@
 #include "app/mainwindow.h"
+#include "decoder/messageentry.h"
 #include "forms/formbuilder.h"
 #include "logplayback/logplayback.h"
+#include "support/wavfile.h"
 #include "tests/modalanswerer.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,9 +92,19 @@ private Q_SLOTS:
     void keyboardAndDrag();
     void troubleDuringLoadKeepsLog_data();
     void troubleDuringLoadKeepsLog();
+    void recordingPartsGoToRawBoxes();
+    void recordingTypedIntoTheWindow();
+    void unusableRecordingKeepsEntries_data();
+    void unusableRecordingKeepsEntries();
+    void cancelledRecordingKeepsEntries();
 
 private:
     QString Write(const QString &name, const QByteArray &content);
+    // A simulated recording written as a WAV file; its parts as sent.
+    QString WriteRecording(const QString &name, const BeaconSimOptions &options,
+                           std::vector<SimulatedPart> *parts = nullptr);
+    // Decodes a recording and waits for its end; whether it was taken over.
+    bool DecodeRecording(const QString &path);
     bool LoadLog(const QString &path) { return m_playback->Load(path); }
     void Step(int position) { m_bar->setValue(position); }
     QString Position() const { return m_position; }
@@ -122,11 +135,8 @@ void TestLogPlayback::init()
     m_playback = new LogPlayback(m_bar, m_window.get(), m_window.get());
     m_boxes = {};
     m_position.clear();
-    connect(m_playback, &LogPlayback::EntryToShow, this, [this](int box, const QString &entry) {
-        // Only numeric boxes are ever written.
-        QVERIFY2(box == 1 || box == 3 || box == 5, qPrintable(QString::number(box)));
-        m_boxes[size_t(box)] = entry;
-    });
+    connect(m_playback, &LogPlayback::EntryToShow, this,
+            [this](int box, const QString &entry) { m_boxes[size_t(box)] = entry; });
     connect(m_playback, &LogPlayback::PositionTextChanged, this,
             [this](const QString &text) { m_position = text; });
     m_warnings = std::make_unique<QSignalSpy>(m_playback, &LogPlayback::Warning);
@@ -147,6 +157,28 @@ QString TestLogPlayback::Write(const QString &name, const QByteArray &content)
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
         qFatal("cannot write the fixture %s", qPrintable(path));
     return path;
+}
+
+QString TestLogPlayback::WriteRecording(const QString &name, const BeaconSimOptions &options,
+                                        std::vector<SimulatedPart> *parts)
+{
+    const SimulatedRecording recording = SimulateBeacon(options);
+    if (parts)
+        *parts = recording.parts;
+    const QString path = m_dir.filePath(name);
+    if (!test::WriteWav(path, recording))
+        qFatal("cannot write the fixture %s", qPrintable(path));
+    return path;
+}
+
+bool TestLogPlayback::DecodeRecording(const QString &path)
+{
+    QSignalSpy done(m_playback, &LogPlayback::RecordingDone);
+    if (!m_playback->LoadRecording(path))
+        return false;
+    if (!done.wait(60000))
+        qFatal("the recording was not decoded within a minute");
+    return done.constFirst().constFirst().toBool();
 }
 
 QStringList TestLogPlayback::Warnings() const
@@ -266,6 +298,8 @@ void TestLogPlayback::browse()
         Step(p);
     QCOMPARE(Position(), positionText);
     QCOMPARE(NumericBoxes(), boxes);
+    // A log's entries never reach the raw boxes.
+    QCOMPARE((QStringList{m_boxes[0], m_boxes[2], m_boxes[4]}), QStringList(3));
 }
 
 void TestLogPlayback::logWithoutEntriesHides()
@@ -388,6 +422,99 @@ void TestLogPlayback::troubleDuringLoadKeepsLog()
     QCOMPARE(Position(), u"2/3"_s);
     Step(3);
     QCOMPARE(m_boxes[1], u"1 37 77"_s);
+}
+
+void TestLogPlayback::recordingPartsGoToRawBoxes()
+{
+    std::vector<SimulatedPart> sent;
+    const QString path = WriteRecording(u"pass.wav"_s, test::CleanBeacon(), &sent);
+    QVERIFY(!sent.empty());
+    QVERIFY(DecodeRecording(path));
+    QVERIFY(Warnings().isEmpty());
+
+    QCOMPARE(m_bar->maximum(), int(sent.size()));
+    QCOMPARE(Position(), u"1/%1"_s.arg(sent.size()));
+    for (int position = 1; position <= int(sent.size()); ++position) {
+        Step(position);
+        const SimulatedPart &part = sent[size_t(position - 1)];
+        // The raw box of the part, Text1(0), (2) or (4), as heard.
+        QCOMPARE(m_boxes[size_t(2 * (part.part - 1))], QString::fromStdString(part.text));
+    }
+    QCOMPARE(NumericBoxes(), QStringList(3));
+}
+
+// Through the window: a part written into its raw box runs the same
+// handling as typing it.
+void TestLogPlayback::recordingTypedIntoTheWindow()
+{
+    MainWindow window;
+    std::vector<SimulatedPart> sent;
+    const QString path = WriteRecording(u"pass.wav"_s, test::CleanBeacon(), &sent);
+    QSignalSpy done(window.Log(), &LogPlayback::RecordingDone);
+    QVERIFY(window.Log()->LoadRecording(path));
+    QVERIFY(done.wait(60000));
+    QCOMPARE(done.constFirst().constFirst().toBool(), true);
+
+    const SimulatedPart &first = sent.front();
+    QLineEdit *raw = window.MessageEdit(2 * (first.part - 1));
+    const QString heard = QString::fromStdString(first.text);
+    QCOMPARE(raw->text(), heard);
+    QCOMPARE(window.MessageEdit(2 * (first.part - 1) + 1)->text(), NormaliseCutNumbers(heard));
+}
+
+void TestLogPlayback::unusableRecordingKeepsEntries_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("because");
+
+    QTest::newRow("missing") << u"gone.wav"_s << u"Cannot open the recording"_s;
+    QTest::newRow("folder") << u"folder.wav"_s << u"Cannot open the recording"_s;
+    QTest::newRow("not audio") << u"log.wav"_s << u"Cannot read the recording"_s;
+    QTest::newRow("only noise") << u"noise.wav"_s << u"No beacon was heard"_s;
+}
+
+void TestLogPlayback::unusableRecordingKeepsEntries()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, because);
+    QVERIFY(QDir(m_dir.path()).mkpath(u"folder.wav"_s));
+    Write(u"log.wav"_s, "1 2 41\n2 311 001\n");
+    BeaconSimOptions noise = test::CleanBeacon();
+    noise.beacon = false;
+    noise.minSeconds = 20;
+    WriteRecording(u"noise.wav"_s, noise);
+
+    QVERIFY(LoadLog(Write(u"good.txt"_s, "1 0 0\n1 2 41\n1 37 77\n")));
+    Step(2);
+    QVERIFY(!DecodeRecording(m_dir.filePath(name)));
+    QCOMPARE(Warnings().size(), 1);
+    QVERIFY2(Warnings().constFirst().startsWith(because), qPrintable(Warnings().constFirst()));
+    QVERIFY2(Warnings().constFirst().contains(name), qPrintable(Warnings().constFirst()));
+    QCOMPARE(m_bar->maximum(), 3);
+    QCOMPARE(Position(), u"2/3"_s);
+    Step(3);
+    QCOMPARE(m_boxes[1], u"1 37 77"_s);
+}
+
+void TestLogPlayback::cancelledRecordingKeepsEntries()
+{
+    BeaconSimOptions longPass = test::CleanBeacon();
+    longPass.transmissions = 6;
+    const QString path = WriteRecording(u"long.wav"_s, longPass);
+    QVERIFY(LoadLog(Write(u"good.txt"_s, "1 0 0\n1 2 41\n")));
+
+    QSignalSpy done(m_playback, &LogPlayback::RecordingDone);
+    QVERIFY(m_playback->LoadRecording(path));
+    QVERIFY(m_playback->DecodingRecording());
+    // One decoding at a time.
+    QVERIFY(!m_playback->LoadRecording(path));
+    m_window->findChild<QProgressDialog *>()->cancel();
+    QVERIFY(done.wait(60000));
+    QCOMPARE(done.constFirst().constFirst().toBool(), false);
+    QVERIFY(!m_playback->DecodingRecording());
+    QVERIFY(Warnings().isEmpty());
+    QCOMPARE(m_bar->maximum(), 2);
+    QCOMPARE(Position(), u"1/2"_s);
 }
 
 QTEST_MAIN(TestLogPlayback)
