@@ -247,7 +247,7 @@ struct BeaconDecoder::State
     // Returns the stretches of baseband samples the transmissions heard cover.
     std::vector<std::pair<double, double>> DecodeCalls(const TrackSignal &signal,
                                                        const std::vector<CallCandidate> &calls,
-                                                       bool final, bool refine);
+                                                       bool final, int refinements);
     void Likelihoods(TrackSignal &signal) const;
 
     double inputRate;
@@ -517,7 +517,7 @@ void BeaconDecoder::State::SearchTrack(const std::vector<float> &levels,
         ++speeds;
         std::sort(group.begin(), group.end(),
                   [](const CallCandidate &a, const CallCandidate &b) { return a.start < b.start; });
-        const auto spans = DecodeCalls(signal, group, final, true);
+        const auto spans = DecodeCalls(signal, group, final, 1);
         heard.insert(heard.end(), spans.begin(), spans.end());
     }
 }
@@ -682,9 +682,8 @@ void BeaconDecoder::State::Likelihoods(TrackSignal &signal) const
     }
 }
 
-std::vector<std::pair<double, double>>
-BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
-                                  const std::vector<CallCandidate> &calls, bool final, bool refine)
+std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
+    const TrackSignal &signal, const std::vector<CallCandidate> &calls, bool final, int refinements)
 {
     std::vector<std::pair<double, double>> spans;
     const std::vector<double> &prefix = signal.llrPrefix;
@@ -862,7 +861,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
     }
     std::reverse(heard.begin(), heard.end());
 
-    if (refine) {
+    if (refinements > 0) {
         // Once the marks are known, their level follows a fade closely: the
         // mean power of the marks within a third of a second, then search again.
         const size_t count = signal.power.size();
@@ -894,7 +893,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
             }
         }
         Likelihoods(refined);
-        return DecodeCalls(refined, calls, final, false);
+        return DecodeCalls(refined, calls, final, refinements - 1);
     }
 
     // How much better each character fits than its best rival with another
