@@ -252,6 +252,12 @@ struct BeaconDecoder::State
 
     double inputRate;
     BeaconDecoderOptions options;
+    // High rates come down by a whole factor first (cheap), the rest of the
+    // way with the arbitrary resampler.
+    unsigned decimation = 1;
+    firdecim_rrrf decimator = nullptr;
+    std::vector<float> undecimated; // samples waiting for a whole block
+    std::vector<float> decimated;
     msresamp_rrrf resampler = nullptr;
     std::vector<float> resampled;
 
@@ -294,8 +300,12 @@ BeaconDecoder::State::State(double sampleRate, BeaconDecoderOptions decoderOptio
       options(decoderOptions), fftIn(FftSize), fftOut(FftSize), window(FftSize),
       lowPass(FilterLength)
 {
-    if (std::abs(inputRate - Rate) > 1e-6)
-        resampler = msresamp_rrrf_create(float(Rate / inputRate), 60.0f);
+    decimation = unsigned(std::max(1.0, std::floor(inputRate / Rate)));
+    if (decimation > 1)
+        decimator = firdecim_rrrf_create_kaiser(decimation, 8, 60.0f);
+    const double decimatedRate = inputRate / decimation;
+    if (std::abs(decimatedRate - Rate) > 1e-6)
+        resampler = msresamp_rrrf_create(float(Rate / decimatedRate), 60.0f);
     fft = fft_create_plan(FftSize, fftIn.data(), fftOut.data(), LIQUID_FFT_FORWARD, 0);
     for (int i = 0; i < FftSize; ++i)
         window[size_t(i)] = float(liquid_hann(unsigned(i), FftSize));
@@ -319,6 +329,8 @@ BeaconDecoder::State::~State()
 {
     if (resampler)
         msresamp_rrrf_destroy(resampler);
+    if (decimator)
+        firdecim_rrrf_destroy(decimator);
     fft_destroy_plan(fft);
 }
 
@@ -1072,13 +1084,24 @@ void BeaconDecoder::Feed(std::span<const float> samples)
             const float x = samples[offset + i];
             clean[i] = std::isfinite(x) ? std::clamp(x, -4.0f, 4.0f) : 0.0f;
         }
+        std::span<float> block(clean.data(), count);
+        if (s.decimator) {
+            s.undecimated.insert(s.undecimated.end(), block.begin(), block.end());
+            const size_t outputs = s.undecimated.size() / s.decimation;
+            s.decimated.resize(outputs);
+            firdecim_rrrf_execute_block(s.decimator, s.undecimated.data(), unsigned(outputs),
+                                        s.decimated.data());
+            s.undecimated.erase(s.undecimated.begin(),
+                                s.undecimated.begin() + std::ptrdiff_t(outputs * s.decimation));
+            block = s.decimated;
+        }
         if (!s.resampler) {
-            s.Append(std::span<const float>(clean.data(), count));
+            s.Append(block);
             continue;
         }
-        s.resampled.resize(size_t(double(count) * Rate / s.inputRate) + 64);
+        s.resampled.resize(size_t(double(block.size()) * Rate * s.decimation / s.inputRate) + 64);
         unsigned int produced = 0;
-        msresamp_rrrf_execute(s.resampler, clean.data(), unsigned(count), s.resampled.data(),
+        msresamp_rrrf_execute(s.resampler, block.data(), unsigned(block.size()), s.resampled.data(),
                               &produced);
         s.Append(std::span<const float>(s.resampled.data(), produced));
     }
