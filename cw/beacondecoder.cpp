@@ -41,7 +41,7 @@ constexpr std::string_view AnyCharacter = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/
 
 // Thresholds in nats of likelihood against noise, set by the evaluation's
 // noise, carrier and other-station cases.
-constexpr double CallThreshold = 12;
+constexpr double CallThreshold = 50;
 constexpr double MarginThreshold = 3.5;
 
 struct Mark
