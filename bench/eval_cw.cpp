@@ -80,6 +80,7 @@ bool WriteWav(const QString &path, const SimulatedRecording &recording)
 QString Morse2Ascii(const QString &path)
 {
     QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(u"morse2ascii"_s, {path});
     if (!process.waitForFinished(120000))
         return {};

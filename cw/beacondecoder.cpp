@@ -42,7 +42,7 @@ constexpr std::string_view AnyCharacter = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/
 
 // Thresholds in nats of likelihood against noise, set by the evaluation's
 // noise, carrier and other-station cases.
-constexpr double CallThreshold = 12;
+constexpr double CallThreshold = 50;
 constexpr double MarginThreshold = 3.5;
 
 struct Mark
@@ -248,11 +248,17 @@ struct BeaconDecoder::State
     // Returns the stretches of baseband samples the transmissions heard cover.
     std::vector<std::pair<double, double>> DecodeCalls(const TrackSignal &signal,
                                                        const std::vector<CallCandidate> &calls,
-                                                       bool final, bool refine);
+                                                       bool final, int refinements);
     void Likelihoods(TrackSignal &signal) const;
 
     double inputRate;
     BeaconDecoderOptions options;
+    // High rates come down by a whole factor first (cheap), the rest of the
+    // way with the arbitrary resampler.
+    unsigned decimation = 1;
+    firdecim_rrrf decimator = nullptr;
+    std::vector<float> undecimated; // samples waiting for a whole block
+    std::vector<float> decimated;
     msresamp_rrrf resampler = nullptr;
     std::vector<float> resampled;
 
@@ -295,8 +301,12 @@ BeaconDecoder::State::State(double sampleRate, BeaconDecoderOptions decoderOptio
       options(decoderOptions), fftIn(FftSize), fftOut(FftSize), window(FftSize),
       lowPass(FilterLength)
 {
-    if (std::abs(inputRate - Rate) > 1e-6)
-        resampler = msresamp_rrrf_create(float(Rate / inputRate), 60.0f);
+    decimation = unsigned(std::max(1.0, std::floor(inputRate / Rate)));
+    if (decimation > 1)
+        decimator = firdecim_rrrf_create_kaiser(decimation, 8, 60.0f);
+    const double decimatedRate = inputRate / decimation;
+    if (std::abs(decimatedRate - Rate) > 1e-6)
+        resampler = msresamp_rrrf_create(float(Rate / decimatedRate), 60.0f);
     fft = fft_create_plan(FftSize, fftIn.data(), fftOut.data(), LIQUID_FFT_FORWARD, 0);
     for (int i = 0; i < FftSize; ++i)
         window[size_t(i)] = float(liquid_hann(unsigned(i), FftSize));
@@ -320,6 +330,8 @@ BeaconDecoder::State::~State()
 {
     if (resampler)
         msresamp_rrrf_destroy(resampler);
+    if (decimator)
+        firdecim_rrrf_destroy(decimator);
     fft_destroy_plan(fft);
 }
 
@@ -518,7 +530,7 @@ void BeaconDecoder::State::SearchTrack(const std::vector<float> &levels,
         ++speeds;
         std::sort(group.begin(), group.end(),
                   [](const CallCandidate &a, const CallCandidate &b) { return a.start < b.start; });
-        const auto spans = DecodeCalls(signal, group, final, true);
+        const auto spans = DecodeCalls(signal, group, final, 1);
         heard.insert(heard.end(), spans.begin(), spans.end());
     }
 }
@@ -683,9 +695,8 @@ void BeaconDecoder::State::Likelihoods(TrackSignal &signal) const
     }
 }
 
-std::vector<std::pair<double, double>>
-BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
-                                  const std::vector<CallCandidate> &calls, bool final, bool refine)
+std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
+    const TrackSignal &signal, const std::vector<CallCandidate> &calls, bool final, int refinements)
 {
     std::vector<std::pair<double, double>> spans;
     const std::vector<double> &prefix = signal.llrPrefix;
@@ -863,7 +874,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
     }
     std::reverse(heard.begin(), heard.end());
 
-    if (refine) {
+    if (refinements > 0) {
         // Once the marks are known, their level follows a fade closely: the
         // mean power of the marks within a third of a second, then search again.
         const size_t count = signal.power.size();
@@ -895,7 +906,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
             }
         }
         Likelihoods(refined);
-        return DecodeCalls(refined, calls, final, false);
+        return DecodeCalls(refined, calls, final, refinements - 1);
     }
 
     // How much better each character fits than its best rival with another
@@ -1074,13 +1085,24 @@ void BeaconDecoder::Feed(std::span<const float> samples)
             const float x = samples[offset + i];
             clean[i] = std::isfinite(x) ? std::clamp(x, -4.0f, 4.0f) : 0.0f;
         }
+        std::span<float> block(clean.data(), count);
+        if (s.decimator) {
+            s.undecimated.insert(s.undecimated.end(), block.begin(), block.end());
+            const size_t outputs = s.undecimated.size() / s.decimation;
+            s.decimated.resize(outputs);
+            firdecim_rrrf_execute_block(s.decimator, s.undecimated.data(), unsigned(outputs),
+                                        s.decimated.data());
+            s.undecimated.erase(s.undecimated.begin(),
+                                s.undecimated.begin() + std::ptrdiff_t(outputs * s.decimation));
+            block = s.decimated;
+        }
         if (!s.resampler) {
-            s.Append(std::span<const float>(clean.data(), count));
+            s.Append(block);
             continue;
         }
-        s.resampled.resize(size_t(double(count) * Rate / s.inputRate) + 64);
+        s.resampled.resize(size_t(double(block.size()) * Rate * s.decimation / s.inputRate) + 64);
         unsigned int produced = 0;
-        msresamp_rrrf_execute(s.resampler, clean.data(), unsigned(count), s.resampled.data(),
+        msresamp_rrrf_execute(s.resampler, block.data(), unsigned(block.size()), s.resampled.data(),
                               &produced);
         s.Append(std::span<const float>(s.resampled.data(), produced));
     }

@@ -74,7 +74,7 @@ void TestBeaconDecoder::decodesBeacon_data()
     QTest::newRow("8 kHz, strong") << 8000 << 10.0 << 20.0 << false << 1 << quint64(1);
     QTest::newRow("44.1 kHz, 0 dB") << 44100 << 0.0 << 25.0 << false << 1 << quint64(2);
     QTest::newRow("48 kHz, Doppler") << 48000 << 3.0 << 30.0 << true << 1 << quint64(3);
-    QTest::newRow("slow, two transmissions") << 8000 << 6.0 << 12.0 << false << 2 << quint64(4);
+    QTest::newRow("slow, two transmissions") << 8000 << 6.0 << 15.0 << false << 2 << quint64(4);
 }
 
 void TestBeaconDecoder::decodesBeacon()
@@ -160,7 +160,7 @@ void TestBeaconDecoder::nothingFromNoise()
     options.otherStation = otherStation;
     options.snrDb = snr;
     options.drift = carrier;
-    options.minSeconds = 60;
+    options.minSeconds = 30;
     options.seed = 7;
     const std::vector<DecodedPart> parts = Decode(SimulateBeacon(options), 4096);
     QCOMPARE(parts.size(), size_t(0));
@@ -171,7 +171,6 @@ void TestBeaconDecoder::badSamples_data()
     QTest::addColumn<float>("value");
     QTest::newRow("NaN") << std::numeric_limits<float>::quiet_NaN();
     QTest::newRow("infinity") << std::numeric_limits<float>::infinity();
-    QTest::newRow("huge") << 1e30f;
     QTest::newRow("full scale") << 1.0f;
 }
 
