@@ -38,7 +38,7 @@ constexpr double HistorySeconds = 150; // longer than the longest transmission
 constexpr int Tracks = 2;           // the strongest tone, then the next one away from it
 constexpr int StepsPerUnit = 4;     // the sequence search's clock
 constexpr double NegativeInfinity = -std::numeric_limits<double>::infinity();
-constexpr std::string_view CallSignText = "QQ0ZZ/1";
+constexpr std::string_view CallSignMorse = "QQ0ZZ/1";
 
 // Thresholds in nats of likelihood against noise, set by the evaluation's
 // noise, carrier and other-station cases.
@@ -100,13 +100,13 @@ std::vector<Node> Grammar()
     const std::string octal = "01234567AUVEBT";
     const std::string decimal(FieldAlphabet);
     std::vector<Node> nodes;
-    for (size_t i = 0; i < CallSignText.size(); ++i) {
-        Node node{std::string(1, CallSignText[i]), {}, 0, 0, i + 1 == CallSignText.size()};
+    for (size_t i = 0; i < CallSignMorse.size(); ++i) {
+        Node node{std::string(1, CallSignMorse[i]), {}, 0, 0, i + 1 == CallSignMorse.size()};
         if (i > 0)
             node.predecessors.push_back({int(i) - 1, Gap::Letter});
         nodes.push_back(node);
     }
-    const int callEnd = int(CallSignText.size()) - 1;
+    const int callEnd = int(CallSignMorse.size()) - 1;
     const auto add = [&nodes](Node node) {
         nodes.push_back(std::move(node));
         return int(nodes.size()) - 1;
@@ -455,7 +455,7 @@ void BeaconDecoder::State::SearchTrack(const std::vector<float> &levels,
     // Call signs: the envelope against the call sign's marks over speeds.
     const std::vector<double> &prefix = signal.llrPrefix;
     const double samples = double(prefix.size()) - 1;
-    const std::vector<Mark> callMarks = Marks(CallSignText);
+    const std::vector<Mark> callMarks = Marks(CallSignMorse);
     const double callUnits = callMarks.back().end;
     std::vector<CallCandidate> candidates;
     for (double wpm = 9.5; wpm <= 37; wpm *= 1.025) {
@@ -876,7 +876,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
             mine = std::max(mine, emit(h.c, s, h.start));
         (void)own;
         double rival = NegativeInfinity;
-        const std::string rivals = node < CallSignText.size() ? std::string(FieldAlphabet) + "QZ/"
+        const std::string rivals = node < CallSignMorse.size() ? std::string(FieldAlphabet) + "QZ/"
                                                               : grammar[node].allowed;
         for (char other : rivals) {
             if (DigitOf(other) == DigitOf(h.c))
@@ -945,7 +945,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         if (part.part == 0) {
             // Parts count only behind a call sign that was heard: most of its
             // characters beat their rivals.
-            callHeard = part.clear >= int(CallSignText.size()) - 2;
+            callHeard = part.clear >= int(CallSignMorse.size()) - 2;
             if (callHeard)
                 spans.push_back({position(part.start), partEnd});
             callTime = time;
