@@ -11,11 +11,13 @@ declare -A uses=(
     [decoder]=""
     [logfile]=""
     [cw]="decoder"
+    [receiver]="decoder cw"
     [forms]="decoder"
     [diagram]="decoder forms"
     [logplayback]="decoder logfile cw forms"
     [info]="buildinfo decoder forms"
-    [app]="buildinfo decoder logfile cw forms diagram logplayback info"
+    [listen]="decoder cw receiver"
+    [app]="buildinfo decoder logfile cw forms diagram logplayback info receiver listen"
 )
 
 faults=$(mktemp)

@@ -3,13 +3,16 @@
 # Usage: scripts/install-deps.sh [run|test]
 set -euo pipefail
 
-packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation2)
+packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation2
+    libsndfile1-dev libliquid-dev qt6-multimedia-dev)
 if [[ "${1:-run}" == test ]]; then
     # Google Benchmark for bench/, clang's sanitizer runtimes for the
     # sanitizer build, the offscreen platform needs nothing more. The
     # package check (scripts/check-package.sh) needs dpkg-shlibdeps and the
     # three validators.
     packages+=(libbenchmark-dev dpkg-dev desktop-file-utils appstream lintian)
+    # A private sound server for the receiver's end-to-end test.
+    packages+=(pulseaudio pulseaudio-utils)
 fi
 
 missing=()
