@@ -33,7 +33,9 @@ QList<float> MixToMono(const QByteArray &bytes, int channels, float scale, float
 
 QtAudioInput::QtAudioInput(const QAudioDevice &device, QObject *parent)
     : AudioInput(parent), m_device(device)
-{}
+{
+    connect(&m_watchdog, &QTimer::timeout, this, &QtAudioInput::Watch);
+}
 
 QtAudioInput::~QtAudioInput()
 {
@@ -87,6 +89,7 @@ bool QtAudioInput::Start()
         return false;
     }
     connect(m_io, &QIODevice::readyRead, this, &QtAudioInput::Read);
+    m_watchdog.start(500);
     m_devices = new QMediaDevices(this);
     connect(m_devices, &QMediaDevices::audioInputsChanged, this,
             &QtAudioInput::CheckDeviceStillThere);
@@ -95,6 +98,7 @@ bool QtAudioInput::Start()
 
 void QtAudioInput::Stop()
 {
+    m_watchdog.stop();
     if (m_source) {
         m_source->disconnect(this);
         Read();
@@ -142,6 +146,13 @@ void QtAudioInput::CheckDeviceStillThere()
     if (std::none_of(inputs.begin(), inputs.end(),
                      [this](const QAudioDevice &d) { return d.id() == m_device.id(); }))
         Fail(tr("The audio input \"%1\" has disappeared (unplugged or switched off).").arg(Name()));
+}
+
+void QtAudioInput::Watch()
+{
+    // The device list may change without a signal, and a sound server may
+    // move the stream of a removed device elsewhere without an error.
+    CheckDeviceStillThere();
 }
 
 void QtAudioInput::Fail(const QString &reason)

@@ -4,6 +4,7 @@
 
 #include <QAudioDevice>
 #include <QAudioFormat>
+#include <QTimer>
 
 #include <memory>
 
@@ -31,12 +32,14 @@ private:
     void Read();
     void Fail(const QString &reason);
     void CheckDeviceStillThere();
+    void Watch();
 
     QAudioDevice m_device;
     QAudioFormat m_format;
     std::unique_ptr<QAudioSource> m_source;
     QIODevice *m_io = nullptr;
     QMediaDevices *m_devices = nullptr;
+    QTimer m_watchdog; // looks for the device now and then
 };
 
 } // namespace veltrasat

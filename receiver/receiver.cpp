@@ -6,10 +6,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <mutex>
 #include <vector>
 
 namespace veltrasat {
+
+namespace {
+
+// This thread's processor time in seconds, 0 where the system cannot tell.
+double ThreadCpuSeconds()
+{
+#if defined(CLOCK_THREAD_CPUTIME_ID)
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0)
+        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+#endif
+    return 0;
+}
+
+} // namespace
 
 // State of the two workers; each part is touched only on its own thread,
 // except the hand-over of audio to the decoder, which the mutex guards.
@@ -76,6 +92,7 @@ bool Receiver::Start(std::unique_ptr<AudioInput> input)
     m_input = std::move(input);
     m_received = 0;
     m_decoded = 0;
+    m_decoderCpu = 0;
     connect(m_input.get(), &AudioInput::Failed, this, &Receiver::OnInputFailed);
     if (!m_input->Start()) {
         m_input.release()->deleteLater();
@@ -111,7 +128,9 @@ bool Receiver::Start(std::unique_ptr<AudioInput> input)
         }
         if (!shared->decoder || audio.empty())
             return;
+        const double cpu = ThreadCpuSeconds();
         shared->decoder->Feed(audio);
+        m_decoderCpu = m_decoderCpu + (ThreadCpuSeconds() - cpu);
         m_decoded += qint64(audio.size());
         for (const DecodedPart &part : shared->decoder->TakeParts())
             QMetaObject::invokeMethod(this, [this, part] { OnPart(part); });
@@ -303,6 +322,11 @@ void Receiver::Unlock()
     std::shared_ptr<Shared> shared = m_shared;
     QMetaObject::invokeMethod(m_audioContext, [shared] { shared->locked = false; });
     Q_EMIT TrackChanged(m_decoderTrackHz, false);
+}
+
+double Receiver::DecoderCpuSeconds() const
+{
+    return m_decoderCpu.load();
 }
 
 double Receiver::TrackedFrequencyHz() const

@@ -67,6 +67,9 @@ public:
     // Samples that reached the receiver, and those the decoder has taken.
     qint64 SamplesReceived() const { return m_received; }
     qint64 SamplesDecoded() const { return m_decoded.load(); }
+    // Processor time the decoder thread has spent decoding, where the
+    // system can tell (else 0).
+    double DecoderCpuSeconds() const;
     const WaterfallOptions &Waterfall() const { return m_options.waterfall; }
 
 Q_SIGNALS:
@@ -104,6 +107,7 @@ private:
     double m_decoderTrackHz = 0;
     qint64 m_received = 0;
     std::atomic<qint64> m_decoded{0};
+    std::atomic<double> m_decoderCpu{0};
     std::deque<std::pair<double, double>> m_lockTrack; // seconds, Hz while locked
 };
 

@@ -22,23 +22,10 @@
 using namespace Qt::StringLiterals;
 using namespace veltrasat;
 
-class TestSoundServer : public QObject
+namespace {
+
+SimulatedRecording Beacon()
 {
-    Q_OBJECT
-
-private Q_SLOTS:
-    void beaconPlayedIntoTheServerIsHeard();
-};
-
-void TestSoundServer::beaconPlayedIntoTheServerIsHeard()
-{
-    const QString missing = qEnvironmentVariable("VELTRASAT_NO_SOUND_SERVER");
-    if (!missing.isEmpty())
-        QSKIP(qPrintable(u"no sound server: "_s + missing));
-    if (!qEnvironmentVariableIsSet("VELTRASAT_NO_SOUND_SERVER"))
-        QSKIP("no sound server: run through tests/receiver/with-pulseaudio.sh, which starts one");
-
-    QTemporaryDir dir;
     BeaconSimOptions options;
     options.sampleRate = 8000;
     options.wpm = 30;
@@ -46,16 +33,50 @@ void TestSoundServer::beaconPlayedIntoTheServerIsHeard()
     options.leadSeconds = 1;
     options.trailSeconds = 1;
     options.seed = 21;
-    const SimulatedRecording beacon = SimulateBeacon(options);
-    const QString played = dir.filePath(u"beacon.wav"_s);
+    return SimulateBeacon(options);
+}
+
+bool WriteWav(const QString &path, const SimulatedRecording &recording)
+{
     SF_INFO info{};
-    info.samplerate = beacon.sampleRate;
+    info.samplerate = recording.sampleRate;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE *file = sf_open(QFile::encodeName(played).constData(), SFM_WRITE, &info);
-    QVERIFY(file);
-    sf_write_float(file, beacon.samples.data(), sf_count_t(beacon.samples.size()));
-    sf_close(file);
+    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    sf_write_float(file, recording.samples.data(), sf_count_t(recording.samples.size()));
+    return sf_close(file) == 0;
+}
+
+} // namespace
+
+class TestSoundServer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void beaconPlayedIntoTheServerIsHeard();
+    // Last: it removes the capture source.
+    void inputRemovedMidPass();
+};
+
+void TestSoundServer::init()
+{
+    const QString missing = qEnvironmentVariable("VELTRASAT_NO_SOUND_SERVER");
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(u"no sound server: "_s + missing));
+    if (!qEnvironmentVariableIsSet("VELTRASAT_NO_SOUND_SERVER"))
+        QSKIP("no sound server: run through tests/receiver/with-pulseaudio.sh, which starts one");
+}
+
+void TestSoundServer::beaconPlayedIntoTheServerIsHeard()
+{
+    QTemporaryDir dir;
+    const SimulatedRecording beacon = Beacon();
+    const QString played = dir.filePath(u"beacon.wav"_s);
+    QVERIFY(WriteWav(played, beacon));
 
     MainWindow window;
     ReceiverWindow *receiver = window.Receiver();
@@ -91,6 +112,40 @@ void TestSoundServer::beaconPlayedIntoTheServerIsHeard()
         heard << part.text;
     for (const SimulatedPart &part : beacon.parts)
         QVERIFY2(heard.contains(QString::fromStdString(part.text)), qPrintable(heard.join(u'|')));
+}
+
+void TestSoundServer::inputRemovedMidPass()
+{
+    MainWindow window;
+    ReceiverWindow *receiver = window.Receiver();
+    auto *chooser = receiver->findChild<QComboBox *>(u"DeviceChooser"_s);
+    QTRY_VERIFY(chooser->findText(u"BeaconInput"_s) >= 0);
+    chooser->setCurrentIndex(chooser->findText(u"BeaconInput"_s));
+    QTemporaryDir dir;
+    const QString played = dir.filePath(u"beacon.wav"_s);
+    QVERIFY(WriteWav(played, Beacon()));
+    const QString recorded = dir.filePath(u"cut.wav"_s);
+    receiver->StartListening();
+    QVERIFY(receiver->Engine()->IsRunning());
+    receiver->StartRecording(recorded);
+    QProcess player;
+    player.start(u"paplay"_s, {u"-d"_s, u"beacon"_s, played});
+    QVERIFY(player.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(receiver->Waterfall()->Lines() > 25, 10000);
+
+    // As if the sound card were unplugged.
+    QSignalSpy stopped(receiver->Engine(), &Receiver::Stopped);
+    QCOMPARE(QProcess::execute(u"pactl"_s, {u"unload-module"_s, u"module-remap-source"_s}), 0);
+    QVERIFY(stopped.wait(10000));
+    QVERIFY2(receiver->StatusText().contains(u"Listening has stopped"_s),
+             qPrintable(receiver->StatusText()));
+    SF_INFO info{};
+    SNDFILE *file = sf_open(QFile::encodeName(recorded).constData(), SFM_READ, &info);
+    QVERIFY(file);
+    sf_close(file);
+    QVERIFY(info.frames > 0);
+    player.kill();
+    player.waitForFinished();
 }
 
 QTEST_MAIN(TestSoundServer)
