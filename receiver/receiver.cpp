@@ -50,6 +50,27 @@ struct Receiver::Shared
     // The decoder thread's.
     std::unique_ptr<BeaconDecoder> decoder;
     double trackHz = -1;
+    int decoderRate = 0;
+    std::vector<float> carry; // the start of a piece not yet whole
+
+    // Feeds the decoder in pieces of a fixed length on a fixed grid, so that
+    // its searches fall at the same samples however the audio was batched:
+    // what it hears depends on the audio alone. Far behind (a slow machine),
+    // it takes all at once to catch up.
+    void FeedDecoder(std::vector<float> &&audio, bool last)
+    {
+        const size_t piece = size_t(std::max(1, decoderRate / 50));
+        carry.insert(carry.end(), audio.begin(), audio.end());
+        if (carry.size() > size_t(decoderRate) * 5 || last) {
+            decoder->Feed(carry);
+            carry.clear();
+            return;
+        }
+        const size_t whole = carry.size() / piece * piece;
+        for (size_t at = 0; at < whole; at += piece)
+            decoder->Feed(std::span<const float>(carry).subspan(at, piece));
+        carry.erase(carry.begin(), carry.begin() + std::ptrdiff_t(whole));
+    }
 };
 
 Receiver::Receiver(ReceiverOptions options, QObject *parent)
@@ -113,6 +134,8 @@ bool Receiver::Start(std::unique_ptr<AudioInput> input)
         shared->waterfall = std::make_unique<WaterfallSpectrum>(rate, options.waterfall);
     });
     QMetaObject::invokeMethod(m_decodeContext, [shared, options, rate] {
+        shared->carry.clear();
+        shared->decoderRate = rate;
         shared->decoder = std::make_unique<BeaconDecoder>(
             rate, BeaconDecoderOptions{.updateSeconds = options.decoderUpdateSeconds});
         shared->trackHz = -1;
@@ -129,9 +152,10 @@ bool Receiver::Start(std::unique_ptr<AudioInput> input)
         if (!shared->decoder || audio.empty())
             return;
         const double cpu = ThreadCpuSeconds();
-        shared->decoder->Feed(audio);
+        const auto count = qint64(audio.size());
+        shared->FeedDecoder(std::move(audio), false);
         m_decoderCpu = m_decoderCpu + (ThreadCpuSeconds() - cpu);
-        m_decoded += qint64(audio.size());
+        m_decoded += count;
         for (const DecodedPart &part : shared->decoder->TakeParts())
             QMetaObject::invokeMethod(this, [this, part] { OnPart(part); });
         const double hz = shared->decoder->TrackedFrequencyHz();
@@ -245,8 +269,8 @@ void Receiver::Stop()
                 shared->drainPosted = false;
             }
             if (shared->decoder) {
-                shared->decoder->Feed(audio);
                 m_decoded += qint64(audio.size());
+                shared->FeedDecoder(std::move(audio), true);
                 shared->decoder->Finish();
                 for (const DecodedPart &part : shared->decoder->TakeParts())
                     QMetaObject::invokeMethod(this, [this, part] { OnPart(part); });

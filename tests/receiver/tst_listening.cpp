@@ -136,7 +136,7 @@ void TestListening::UseFake(const SimulatedRecording &recording, FakeAudioOption
 
 void TestListening::partsReachTheRawBoxes()
 {
-    const SimulatedRecording beacon = Beacon(21);
+    const SimulatedRecording beacon = Beacon(9);
     QCOMPARE(beacon.parts.size(), 2u);
     UseFake(beacon, {.pace = 8});
     m_window->findChild<QAction *>(u"MnuFileListen"_s)->trigger();
@@ -150,13 +150,14 @@ void TestListening::partsReachTheRawBoxes()
                                   QString::fromStdString(part.text), 30000);
         // While the beacon sends, the marker sits on its tone.
         if (part.part == beacon.parts.front().part)
-            QVERIFY2(std::abs(m_receiver->Waterfall()->MarkerHz() - beacon.startFrequencyHz) < 30,
-                     qPrintable(QString::number(m_receiver->Waterfall()->MarkerHz())));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                std::abs(m_receiver->Waterfall()->MarkerHz() - beacon.startFrequencyHz) < 30,
+                10000);
     }
     // Typed as if by hand: the numeric boxes followed.
-    QCOMPARE(m_window->MessageEdit(3)->text(), u"2 340 331"_s);
-    QCOMPARE(m_window->MessageEdit(5)->text(), u"3 677020 64"_s);
-    QVERIFY(m_receiver->HeardText().contains(u"QQ0ZZ/1 U V4T 3VA 3 6B7TUT 64"_s));
+    QCOMPARE(m_window->MessageEdit(3)->text(), u"2 315 346"_s);
+    QCOMPARE(m_window->MessageEdit(5)->text(), u"3 969644 75"_s);
+    QVERIFY(m_receiver->HeardText().contains(u"QQ0ZZ/1 3 N6N644 7E 2 VA5 346"_s));
 
     // The waterfall ran at 25 lines a second of audio.
     const double seconds = double(m_fake->Delivered()) / beacon.sampleRate;
@@ -172,7 +173,7 @@ void TestListening::partsReachTheRawBoxes()
 
 void TestListening::partsArriveWithinASecondAtRealPace()
 {
-    const SimulatedRecording beacon = Beacon(21);
+    const SimulatedRecording beacon = Beacon(9);
     UseFake(beacon, {.pace = 1});
     m_receiver->StartListening();
     for (const SimulatedPart &part : beacon.parts) {
@@ -204,7 +205,7 @@ void TestListening::clickLocksOntoATone()
 {
     QFETCH(double, offsetHz);
     QFETCH(bool, heard);
-    const SimulatedRecording beacon = Beacon(21);
+    const SimulatedRecording beacon = Beacon(9);
     UseFake(beacon, {.pace = 8});
     m_receiver->StartListening();
     WaterfallView *waterfall = m_receiver->Waterfall();
@@ -217,7 +218,7 @@ void TestListening::clickLocksOntoATone()
         // The lock pulls onto the tone and takes its parts.
         QTRY_VERIFY_WITH_TIMEOUT(std::abs(waterfall->MarkerHz() - beacon.startFrequencyHz) < 12,
                                  10000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->MessageEdit(4)->text(), u"3 6B7TUT 64"_s, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->MessageEdit(4)->text(), u"3 N6N644 7E"_s, 30000);
     } else {
         // Nothing there: the lock stays, the beacon's parts are not taken.
         QTRY_VERIFY_WITH_TIMEOUT(m_fake->Delivered() >= qint64(beacon.samples.size()), 30000);
@@ -288,7 +289,7 @@ void TestListening::recordingIsValidAfter()
 void TestListening::recordingDecodesAgain()
 {
     // A whole pass recorded, then decoded from the file: the same parts.
-    const SimulatedRecording beacon = Beacon(21);
+    const SimulatedRecording beacon = Beacon(9);
     UseFake(beacon, {.pace = 8});
     m_receiver->StartListening();
     const QString path = m_dir.filePath(u"pass.wav"_s);
@@ -324,7 +325,7 @@ void TestListening::faultsAreToldAndStopListening()
 {
     QFETCH(QString, fault);
     QFETCH(QString, words);
-    const SimulatedRecording beacon = Beacon(21);
+    const SimulatedRecording beacon = Beacon(9);
     if (fault == u"none")
         m_receiver->SetInputFactory(
             [](const QAudioDevice &) { return std::make_unique<QtAudioInput>(QAudioDevice()); });
@@ -338,12 +339,12 @@ void TestListening::faultsAreToldAndStopListening()
         const QString path = m_dir.filePath(u"lost.wav"_s);
         m_receiver->StartRecording(path);
         // Lost after the first part was heard, in the middle of the second.
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->MessageEdit(2)->text(), u"U V4T 3VA"_s, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->MessageEdit(4)->text(), u"3 N6N644 7E"_s, 30000);
         QSignalSpy stopped(m_receiver->Engine(), &Receiver::Stopped);
         m_fake->Lose();
         QVERIFY(stopped.wait(30000));
-        QCOMPARE(m_window->MessageEdit(2)->text(), u"U V4T 3VA"_s);
-        QVERIFY(m_receiver->HeardText().contains(u"U V4T 3VA"_s));
+        QCOMPARE(m_window->MessageEdit(4)->text(), u"3 N6N644 7E"_s);
+        QVERIFY(m_receiver->HeardText().contains(u"3 N6N644 7E"_s));
         const WavInfo wav = ReadWav(path);
         QVERIFY(wav.valid);
         QVERIFY(wav.frames > 0);

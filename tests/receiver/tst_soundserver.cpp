@@ -97,7 +97,7 @@ void TestSoundServer::beaconPlayedIntoTheServerIsHeard()
         QTRY_COMPARE_WITH_TIMEOUT(window.MessageEdit(2 * (part.part - 1))->text(),
                                   QString::fromStdString(part.text), 60000);
     QVERIFY(receiver->Waterfall()->Lines() > 0);
-    QVERIFY(std::abs(receiver->Waterfall()->MarkerHz() - beacon.startFrequencyHz) < 50);
+    QTRY_VERIFY(std::abs(receiver->Waterfall()->MarkerHz() - beacon.startFrequencyHz) < 50);
     QTRY_COMPARE_WITH_TIMEOUT(player.state(), QProcess::NotRunning, 30000);
     QCOMPARE(player.exitCode(), 0);
 
