@@ -1,5 +1,7 @@
 #include "receiver/fakeaudioinput.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace veltrasat {
@@ -46,8 +48,9 @@ void FakeAudioInput::Lose()
 
 void FakeAudioInput::Tick()
 {
-    const qint64 due =
-        qint64(double(m_clock.nsecsElapsed()) * 1e-9 * m_sampleRate * m_options.pace);
+    qint64 due = qint64(double(m_clock.nsecsElapsed()) * 1e-9 * m_sampleRate * m_options.pace);
+    if (!m_options.loop)
+        due = std::min(due, qint64(m_samples.size()));
     if (due <= m_delivered)
         return;
     QList<float> block(due - m_delivered, 0.0f);

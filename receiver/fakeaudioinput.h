@@ -19,7 +19,7 @@ struct FakeAudioOptions
 
 // A sound card that plays given samples at a steady pace, driven by a timer:
 // each tick delivers what the elapsed time is due, so none is dropped or
-// doubled however late a tick comes. After the end it delivers silence.
+// doubled however late a tick comes. After the end it delivers nothing more.
 class FakeAudioInput : public AudioInput
 {
     Q_OBJECT

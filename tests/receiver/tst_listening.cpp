@@ -84,6 +84,14 @@ WavInfo ReadWav(const QString &path)
 
 } // namespace
 
+// Without optimisation (the sanitizer build) the decoder is many times slower
+// than real time: there only the receiver's own paths are run.
+#ifdef QT_NO_DEBUG
+#define SKIP_UNLESS_OPTIMISED()
+#else
+#define SKIP_UNLESS_OPTIMISED() QSKIP("the decoder needs an optimised build to keep pace")
+#endif
+
 class TestListening : public QObject
 {
     Q_OBJECT
@@ -136,6 +144,7 @@ void TestListening::UseFake(const SimulatedRecording &recording, FakeAudioOption
 
 void TestListening::partsReachTheRawBoxes()
 {
+    SKIP_UNLESS_OPTIMISED();
     const SimulatedRecording beacon = Beacon(9);
     QCOMPARE(beacon.parts.size(), 2u);
     UseFake(beacon, {.pace = 8});
@@ -173,6 +182,7 @@ void TestListening::partsReachTheRawBoxes()
 
 void TestListening::partsArriveWithinASecondAtRealPace()
 {
+    SKIP_UNLESS_OPTIMISED();
     const SimulatedRecording beacon = Beacon(9);
     UseFake(beacon, {.pace = 1});
     m_receiver->StartListening();
@@ -186,10 +196,7 @@ void TestListening::partsArriveWithinASecondAtRealPace()
         const double end = part.timeSeconds + PartSeconds(part.text, 30);
         const double latency = now - end;
         qInfo("part %d: %.2f s after its last element", part.part, latency);
-#ifdef QT_NO_DEBUG
-        // Only an optimised build keeps pace; the sanitizer build is slower.
         QVERIFY2(latency <= 1.0, qPrintable(QString::number(latency)));
-#endif
     }
 }
 
@@ -203,6 +210,7 @@ void TestListening::clickLocksOntoATone_data()
 
 void TestListening::clickLocksOntoATone()
 {
+    SKIP_UNLESS_OPTIMISED();
     QFETCH(double, offsetHz);
     QFETCH(bool, heard);
     const SimulatedRecording beacon = Beacon(9);
@@ -288,6 +296,7 @@ void TestListening::recordingIsValidAfter()
 
 void TestListening::recordingDecodesAgain()
 {
+    SKIP_UNLESS_OPTIMISED();
     // A whole pass recorded, then decoded from the file: the same parts.
     const SimulatedRecording beacon = Beacon(9);
     UseFake(beacon, {.pace = 8});
@@ -335,6 +344,7 @@ void TestListening::faultsAreToldAndStopListening()
     m_receiver->StartListening();
 
     if (fault == u"lose") {
+        SKIP_UNLESS_OPTIMISED();
         QVERIFY(m_receiver->Engine()->IsRunning());
         const QString path = m_dir.filePath(u"lost.wav"_s);
         m_receiver->StartRecording(path);

@@ -73,6 +73,9 @@ void TestSoundServer::init()
 
 void TestSoundServer::beaconPlayedIntoTheServerIsHeard()
 {
+#ifndef QT_NO_DEBUG
+    QSKIP("the decoder needs an optimised build to keep pace");
+#endif
     QTemporaryDir dir;
     const SimulatedRecording beacon = Beacon();
     const QString played = dir.filePath(u"beacon.wav"_s);
