@@ -6,6 +6,7 @@
 #include "forms/formbuilder.h"
 #include "forms/picturebox.h"
 #include "info/infowindow.h"
+#include "listen/receiverwindow.h"
 #include "logplayback/logplayback.h"
 
 #include <QApplication>
@@ -249,6 +250,9 @@ void MainWindow::BuildMenus()
     QAction *openRecording = file->addAction(tr("Open Recording…"));
     openRecording->setObjectName(u"MnuFileOpenRecording"_s);
     connect(openRecording, &QAction::triggered, m_log, &LogPlayback::OpenRecording);
+    QAction *listen = file->addAction(tr("Listen…"));
+    listen->setObjectName(u"MnuFileListen"_s);
+    connect(listen, &QAction::triggered, this, &MainWindow::ShowReceiver);
     QAction *exit = file->addAction(u"Exit"_s);
     exit->setObjectName(u"MnuFileExit"_s);
     exit->setShortcuts(QKeySequence::Quit);
@@ -257,6 +261,29 @@ void MainWindow::BuildMenus()
     QAction *info = menuBar()->addAction(u"Info"_s);
     info->setObjectName(u"MenuInfo"_s);
     connect(info, &QAction::triggered, this, [this] { ShowInfoWindow(m_infoWindow, this); });
+}
+
+ReceiverWindow *MainWindow::Receiver()
+{
+    if (!m_receiverWindow) {
+        m_receiverWindow = new ReceiverWindow(this);
+        connect(m_receiverWindow, &ReceiverWindow::PartHeard, this,
+                [this](int part, const QString &text) {
+                    // Runs the raw box's own change handling, as typing would.
+                    const int rawBox = 2 * (part - 1);
+                    if (part >= 1 && part <= 3)
+                        m_text1[size_t(rawBox)]->setText(text);
+                });
+    }
+    return m_receiverWindow;
+}
+
+void MainWindow::ShowReceiver()
+{
+    ReceiverWindow *window = Receiver();
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void MainWindow::SetTabOrder(QWidget *scrollBar)

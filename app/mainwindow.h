@@ -34,6 +34,7 @@ class FacePainter;
 class InfoWindow;
 class LogPlayback;
 class PictureBox;
+class ReceiverWindow;
 
 class MainWindow : public QMainWindow
 {
@@ -54,6 +55,9 @@ public:
     QLineEdit *DisplayBox(int index) const;
     PictureBox *Diagram() const { return m_picture; }
     LogPlayback *Log() const { return m_log; }
+    // The receiver window (File, Listen), made at the first call; one for
+    // the main window's life.
+    ReceiverWindow *Receiver();
     // The fields of the part text decoded last.
     const QStringList &MessageFields() const { return m_messageFields; }
 
@@ -73,6 +77,7 @@ private:
     void DecodeBox(int index, const QString &text);
     void ApplyDisplay(const DisplayUpdate &update);
     void ShowWarning(const QString &text);
+    void ShowReceiver();
     void Exit();
 
     std::array<QLineEdit *, 7> m_text1{};
@@ -80,7 +85,8 @@ private:
     PictureBox *m_picture = nullptr;
     std::unique_ptr<FacePainter> m_facePainter; // draws into m_picture's image
     LogPlayback *m_log = nullptr;
-    QPointer<InfoWindow> m_infoWindow; // the program's one Info window, while loaded
+    QPointer<InfoWindow> m_infoWindow;          // the program's one Info window, while loaded
+    ReceiverWindow *m_receiverWindow = nullptr; // a child top-level window, made when first asked
     // Fields of the part text about to be decoded, replaced immediately
     // before each decoding.
     QStringList m_messageFields;

@@ -12,11 +12,13 @@ declare -A uses=(
     [logfile]=""
     [cw]="decoder"
     [cwsim]="cw decoder"
+    [receiver]="decoder cw"
     [forms]="decoder"
     [diagram]="decoder forms"
     [logplayback]="decoder logfile cw forms"
     [info]="buildinfo decoder forms"
-    [app]="buildinfo decoder logfile cw forms diagram logplayback info"
+    [listen]="decoder cw receiver"
+    [app]="buildinfo decoder logfile cw forms diagram logplayback info receiver listen"
     [cli]="buildinfo decoder logfile cw"
 )
 

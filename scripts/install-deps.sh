@@ -5,9 +5,10 @@ set -euo pipefail
 
 # The fonts the windows ask for (README, "Fonts"): Liberation Sans, and
 # Liberation Sans Narrow for the few numbers too wide for their boxes.
-# libsndfile reads recordings, liquid-dsp does the decoder's signal work.
+# libsndfile reads recordings, liquid-dsp does the decoder's signal work,
+# Qt Multimedia listens to the sound card.
 packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation2 fonts-liberation
-    pkg-config libsndfile1-dev libliquid-dev)
+    pkg-config libsndfile1-dev libliquid-dev qt6-multimedia-dev)
 if [[ "${1:-run}" == docs ]]; then
     # docs/make-screenshots.sh draws the windows on a real X server.
     packages+=(xvfb xauth)
@@ -21,6 +22,8 @@ if [[ "${1:-run}" == test ]]; then
     # recording evaluation compares with.
     packages+=(libbenchmark-dev dpkg-dev desktop-file-utils appstream lintian xvfb xauth
         morse2ascii)
+    # A private sound server for the receiver's end-to-end test.
+    packages+=(pulseaudio pulseaudio-utils)
 fi
 
 missing=()

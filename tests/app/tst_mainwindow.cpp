@@ -269,14 +269,16 @@ void TestMainWindow::menus()
     QVERIFY(bar[0]->menu());
     QCOMPARE(bar[0]->menu()->objectName(), u"MnuFile"_s);
     const QList<QAction *> file = bar[0]->menu()->actions();
-    // Open and Exit as they always were, recordings opened between them.
-    QCOMPARE(file.size(), 3);
+    // Open and Exit as they always were, recordings and listening between them.
+    QCOMPARE(file.size(), 4);
     QCOMPARE(file[0]->objectName(), u"MnuFileOpen"_s);
     QCOMPARE(file[0]->text(), u"Open"_s);
     QCOMPARE(file[1]->objectName(), u"MnuFileOpenRecording"_s);
     QCOMPARE(file[1]->text(), u"Open Recording…"_s);
-    QCOMPARE(file[2]->objectName(), u"MnuFileExit"_s);
-    QCOMPARE(file[2]->text(), u"Exit"_s);
+    QCOMPARE(file[2]->objectName(), u"MnuFileListen"_s);
+    QCOMPARE(file[2]->text(), u"Listen…"_s);
+    QCOMPARE(file[3]->objectName(), u"MnuFileExit"_s);
+    QCOMPARE(file[3]->text(), u"Exit"_s);
     QCOMPARE(bar[1]->objectName(), u"MenuInfo"_s);
     QCOMPARE(bar[1]->text(), u"Info"_s);
     QVERIFY(!bar[1]->menu());
