@@ -7,6 +7,7 @@
 #include "listen/receiverwindow.h"
 #include "listen/waterfallview.h"
 #include "receiver/receiver.h"
+#include "support/wavfile.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -34,19 +35,6 @@ SimulatedRecording Beacon()
     options.trailSeconds = 1;
     options.seed = 21;
     return SimulateBeacon(options);
-}
-
-bool WriteWav(const QString &path, const SimulatedRecording &recording)
-{
-    SF_INFO info{};
-    info.samplerate = recording.sampleRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    sf_write_float(file, recording.samples.data(), sf_count_t(recording.samples.size()));
-    return sf_close(file) == 0;
 }
 
 } // namespace
@@ -79,7 +67,7 @@ void TestSoundServer::beaconPlayedIntoTheServerIsHeard()
     QTemporaryDir dir;
     const SimulatedRecording beacon = Beacon();
     const QString played = dir.filePath(u"beacon.wav"_s);
-    QVERIFY(WriteWav(played, beacon));
+    QVERIFY(test::WriteWav(played, beacon));
 
     MainWindow window;
     ReceiverWindow *receiver = window.Receiver();
@@ -126,7 +114,7 @@ void TestSoundServer::inputRemovedMidPass()
     chooser->setCurrentIndex(chooser->findText(u"BeaconInput"_s));
     QTemporaryDir dir;
     const QString played = dir.filePath(u"beacon.wav"_s);
-    QVERIFY(WriteWav(played, Beacon()));
+    QVERIFY(test::WriteWav(played, Beacon()));
     const QString recorded = dir.filePath(u"cut.wav"_s);
     receiver->StartListening();
     QVERIFY(receiver->Engine()->IsRunning());
