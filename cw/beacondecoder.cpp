@@ -1068,14 +1068,14 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
 }
 
 BeaconDecoder::BeaconDecoder(double sampleRate, BeaconDecoderOptions options)
-    : state_(std::make_unique<State>(sampleRate, options))
+    : m_state(std::make_unique<State>(sampleRate, options))
 {}
 
 BeaconDecoder::~BeaconDecoder() = default;
 
 void BeaconDecoder::Feed(std::span<const float> samples)
 {
-    State &s = *state_;
+    State &s = *m_state;
     s.consumed += std::int64_t(samples.size());
     constexpr size_t Chunk = 4096;
     std::array<float, Chunk> clean;
@@ -1110,27 +1110,27 @@ void BeaconDecoder::Feed(std::span<const float> samples)
 
 void BeaconDecoder::Finish()
 {
-    state_->Search(true);
+    m_state->Search(true);
 }
 
 std::vector<DecodedPart> BeaconDecoder::TakeParts()
 {
-    return std::exchange(state_->pendingParts, {});
+    return std::exchange(m_state->pendingParts, {});
 }
 
 std::vector<DecodedTransmission> BeaconDecoder::TakeTransmissions()
 {
-    return std::exchange(state_->pendingTransmissions, {});
+    return std::exchange(m_state->pendingTransmissions, {});
 }
 
 double BeaconDecoder::Seconds() const
 {
-    return double(state_->consumed) / state_->inputRate;
+    return double(m_state->consumed) / m_state->inputRate;
 }
 
 double BeaconDecoder::TrackedFrequencyHz() const
 {
-    return state_->trackedFrequency;
+    return m_state->trackedFrequency;
 }
 
 } // namespace veltrasat
