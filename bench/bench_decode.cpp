@@ -4,6 +4,7 @@
 // of the plain read's speed.
 
 #include "cli/recordwriter.h"
+#include "plainread.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,11 +18,11 @@
 #include <random>
 
 using namespace veltrasat;
+using namespace veltrasat::bench;
 
 namespace {
 
 constexpr qint64 EntryCount = 1'000'000;
-constexpr qint64 PlainChunkBytes = 1024 * 1024;
 
 // Takes every byte and keeps none.
 class NullDevice : public QIODevice
@@ -76,31 +77,13 @@ const QString &LogPath()
     return path;
 }
 
-void Open(QFile &file)
-{
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot open the benchmark log");
-}
-
-qint64 PlainRead(const QString &path)
-{
-    QFile file(path);
-    Open(file);
-    QByteArray buffer(PlainChunkBytes, Qt::Uninitialized);
-    qint64 total = 0;
-    for (qint64 count; (count = file.read(buffer.data(), buffer.size())) > 0;)
-        total += count;
-    benchmark::DoNotOptimize(buffer.data());
-    return total;
-}
-
 // What a script that reads the log as text does before any decoding: every
 // line into a string. Not the target's baseline; it shows where the
 // decoding stands against reading the text at all.
 qint64 TextLineRead(const QString &path)
 {
     QFile file(path);
-    Open(file);
+    OpenForReading(file);
     QTextStream stream(&file);
     qint64 lines = 0;
     QString line;
@@ -113,7 +96,7 @@ qint64 TextLineRead(const QString &path)
 qint64 Decode(const QString &path, RecordFormat format)
 {
     QFile file(path);
-    Open(file);
+    OpenForReading(file);
     NullDevice sink;
     RecordWriter writer(sink, format);
     const LogStreamResult result = WriteLogRecords(file, path, writer);

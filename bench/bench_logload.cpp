@@ -6,6 +6,7 @@
 // for checking peak memory with /usr/bin/time -v.
 
 #include "logfile/logreader.h"
+#include "plainread.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -19,13 +20,13 @@
 #include <random>
 
 using namespace veltrasat;
+using namespace veltrasat::bench;
 
 namespace {
 
 constexpr qint64 LogBytes = 200 * 1024 * 1024;
 // As many entries as the window keeps.
 constexpr qsizetype LoadedEntries = 1000;
-constexpr qint64 PlainChunkBytes = 1024 * 1024;
 
 // A receiving log as a radio amateur might keep it, grown to LogBytes: time
 // stamps, remarks, long dumps, quoted items, and a few hundred entries.
@@ -99,32 +100,6 @@ const QString &LogPath()
     return path;
 }
 
-void OpenLog(QFile &file)
-{
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot open the benchmark log");
-}
-
-// Reads the file in plain chunks, handing each to `onChunk`.
-template <typename OnChunk> qint64 ReadChunks(const QString &path, OnChunk onChunk)
-{
-    QFile file(path);
-    OpenLog(file);
-    QByteArray buffer(PlainChunkBytes, Qt::Uninitialized);
-    qint64 total = 0;
-    for (qint64 count; (count = file.read(buffer.data(), buffer.size())) > 0;) {
-        onChunk(buffer.constData(), count);
-        total += count;
-    }
-    benchmark::DoNotOptimize(buffer.data());
-    return total;
-}
-
-qint64 PlainRead(const QString &path)
-{
-    return ReadChunks(path, [](const char *, qint64) {});
-}
-
 // Runs the plain read and `work` in turns, so that a busy machine slows both
 // alike, and sets the counter "ratio": work's speed over the plain read's.
 template <typename Work> void InTurnsWithPlainRead(benchmark::State &state, Work work)
@@ -150,7 +125,7 @@ template <typename Work> void InTurnsWithPlainRead(benchmark::State &state, Work
 LogReadResult Load(const QString &path)
 {
     QFile file(path);
-    OpenLog(file);
+    OpenForReading(file);
     return ReadLogEntries(file, LoadedEntries);
 }
 
