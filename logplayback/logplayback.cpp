@@ -52,12 +52,11 @@ int RawBoxOfPart(int part)
     return -1;
 }
 
-// Why a file cannot be opened, or nothing when it can.
-QString CannotOpen(const QString &path)
+// Opens `file` for reading; why it cannot be opened, or nothing when it is.
+QString OpenForReading(QFile &file)
 {
-    if (QFileInfo(path).isDir())
+    if (QFileInfo(file.fileName()).isDir())
         return LogPlayback::tr("it is a folder");
-    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return file.errorString();
     return {};
@@ -121,13 +120,9 @@ void LogPlayback::Open()
 bool LogPlayback::Load(const QString &path)
 {
     const QString shownName = ShownName(path);
-    if (const QString why = CannotOpen(path); !why.isEmpty()) {
-        Q_EMIT Warning(tr("Cannot open the log “%1”: %2.").arg(shownName, why));
-        return false;
-    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Q_EMIT Warning(tr("Cannot open the log “%1”: %2.").arg(shownName, file.errorString()));
+    if (const QString why = OpenForReading(file); !why.isEmpty()) {
+        Q_EMIT Warning(tr("Cannot open the log “%1”: %2.").arg(shownName, why));
         return false;
     }
     return Load(file, shownName);
@@ -169,8 +164,8 @@ bool LogPlayback::Load(QIODevice &device, const QString &name)
 bool LogPlayback::LoadFile(const QString &path)
 {
     QFile file(path);
-    const bool recording = !QFileInfo(path).isDir() && file.open(QIODevice::ReadOnly) &&
-                           !file.isSequential() && IsRecording(file);
+    const bool recording =
+        OpenForReading(file).isEmpty() && !file.isSequential() && IsRecording(file);
     file.close();
     return recording ? LoadRecording(path) : Load(path);
 }
@@ -193,10 +188,13 @@ bool LogPlayback::LoadRecording(const QString &path)
 {
     if (m_recording)
         return false;
-    if (const QString why = CannotOpen(path); !why.isEmpty()) {
+    // Opened here only to tell the user at once; the worker reads it.
+    QFile file(path);
+    if (const QString why = OpenForReading(file); !why.isEmpty()) {
         Q_EMIT Warning(tr("Cannot open the recording “%1”: %2.").arg(ShownName(path), why));
         return false;
     }
+    file.close();
 
     m_recording = std::make_unique<RecordingJob>();
     RecordingJob *job = m_recording.get();
