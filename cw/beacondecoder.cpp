@@ -44,6 +44,8 @@ constexpr std::string_view AnyCharacter = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/
 // noise, carrier and other-station cases.
 constexpr double CallThreshold = 50;
 constexpr double MarginThreshold = 3.5;
+// Calls scoring under this share of one heard are not searched.
+constexpr double WeakCallShare = 0.3;
 
 struct Mark
 {
@@ -466,6 +468,13 @@ void BeaconDecoder::State::SearchTrack(const std::vector<float> &levels,
     const double samples = double(prefix.size()) - 1;
     const std::vector<Mark> callMarks = Marks(CallSignLetters);
     const double callUnits = callMarks.back().end;
+    // Marks against gaps, weighed so that a level the same everywhere (noise
+    // or a carrier) scores nothing, and a call stretched over other marks
+    // pays for the marks in its gaps: that is what finds the right speed.
+    double markUnits = 0;
+    for (const Mark &mark : callMarks)
+        markUnits += mark.end - mark.start;
+    const double gapWeight = markUnits / (callUnits - markUnits);
     std::vector<CallCandidate> candidates;
     for (double wpm = 9.5; wpm <= 37; wpm *= 1.025) {
         const double unit = 1.2 / wpm * BasebandRate;
@@ -474,11 +483,14 @@ void BeaconDecoder::State::SearchTrack(const std::vector<float> &levels,
         double previous = NegativeInfinity;
         CallCandidate rising{NegativeInfinity, 0, unit};
         for (double start = 0; start + span < samples; start += step) {
-            double sum = 0;
+            double marks = 0;
             for (const Mark &mark : callMarks) {
-                sum += prefix[size_t(std::lround(start + mark.end * unit))] -
-                       prefix[size_t(std::lround(start + mark.start * unit))];
+                marks += prefix[size_t(std::lround(start + mark.end * unit))] -
+                         prefix[size_t(std::lround(start + mark.start * unit))];
             }
+            const double gaps = prefix[size_t(std::lround(start + span))] -
+                                prefix[size_t(std::lround(start))] - marks;
+            const double sum = marks - gapWeight * gaps;
             if (sum > rising.score)
                 rising = {sum, start, unit};
             if (sum < previous && rising.score > CallThreshold && start > rising.start + unit) {
@@ -496,8 +508,11 @@ void BeaconDecoder::State::SearchTrack(const std::vector<float> &levels,
               [](const CallCandidate &a, const CallCandidate &b) { return a.score > b.score; });
     std::vector<CallCandidate> calls;
     for (const CallCandidate &candidate : candidates) {
+        // Only calls at about the same speed hide each other: a call at the
+        // wrong speed may score high over the right one.
         const bool overlaps = std::any_of(calls.begin(), calls.end(), [&](const CallCandidate &c) {
-            return candidate.start < c.start + callUnits * c.unit &&
+            return std::abs(c.unit / candidate.unit - 1) < 0.2 &&
+                   candidate.start < c.start + callUnits * c.unit &&
                    c.start < candidate.start + callUnits * candidate.unit;
         });
         if (!overlaps)
@@ -514,8 +529,11 @@ void BeaconDecoder::State::SearchTrack(const std::vector<float> &levels,
     // another station's many near-calls cost little.
     constexpr int MaxSpeeds = 3;
     int speeds = 0;
-    while (!calls.empty() && speeds < MaxSpeeds) {
+    // Once a call was heard, one far weaker is noise that looks like one.
+    double weakest = NegativeInfinity;
+    while (!calls.empty() && speeds < MaxSpeeds && calls.front().score >= weakest) {
         const double unit = calls.front().unit;
+        const double score = calls.front().score;
         std::vector<CallCandidate> group, rest;
         for (const CallCandidate &c : calls) {
             const bool inside = std::any_of(heard.begin(), heard.end(), [&](const auto &span) {
@@ -532,6 +550,14 @@ void BeaconDecoder::State::SearchTrack(const std::vector<float> &levels,
                   [](const CallCandidate &a, const CallCandidate &b) { return a.start < b.start; });
         const auto spans = DecodeCalls(signal, group, final, 1);
         heard.insert(heard.end(), spans.begin(), spans.end());
+        if (!spans.empty())
+            weakest = std::max(weakest, WeakCallShare * score);
+        // No call heard at this speed: the next try is at a clearly other one.
+        if (spans.empty()) {
+            std::erase_if(calls, [unit](const CallCandidate &c) {
+                return std::abs(c.unit / unit - 1) < 0.2;
+            });
+        }
     }
 }
 

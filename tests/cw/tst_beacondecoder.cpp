@@ -55,6 +55,7 @@ class TestBeaconDecoder : public QObject
 private Q_SLOTS:
     void decodesBeacon_data();
     void decodesBeacon();
+    void findsTheSpeedOfAWeakFastBeacon();
     void partCarriesWhereAndHow();
     void blockSizeDoesNotMatter();
     void nothingFromNoise_data();
@@ -98,6 +99,21 @@ void TestBeaconDecoder::decodesBeacon()
     const auto calls = std::count_if(parts.begin(), parts.end(),
                                      [](const DecodedPart &part) { return part.part == 0; });
     QCOMPARE(calls, transmissions);
+}
+
+// Here a call sign stretched to twice its length over the parts scores high;
+// the speed must still come out right.
+void TestBeaconDecoder::findsTheSpeedOfAWeakFastBeacon()
+{
+    BeaconSimOptions options;
+    options.snrDb = -6;
+    options.wpm = 30;
+    options.seed = 1003;
+    const SimulatedRecording recording = SimulateBeacon(options);
+    const std::vector<DecodedPart> parts = Decode(recording, 4096);
+    QCOMPARE(Heard(parts), Sent(recording));
+    for (const DecodedPart &part : parts)
+        QVERIFY2(std::abs(part.speedWpm - 30) < 2, qPrintable(QString::number(part.speedWpm)));
 }
 
 void TestBeaconDecoder::partCarriesWhereAndHow()
