@@ -32,9 +32,10 @@ constexpr double BinHz = double(Rate) / FftSize;
 constexpr int Decimation = 16; // baseband at 500 Hz
 constexpr int BasebandRate = Rate / Decimation;
 constexpr int FilterLength = 20 * Decimation + 1;
-constexpr double HistorySeconds = 150; // longer than the longest transmission
-constexpr int Tracks = 2;              // the strongest tone, then the next one away from it
-constexpr int StepsPerUnit = 4;        // the sequence search's clock
+constexpr double HistorySeconds = 150;    // longer than the longest transmission
+constexpr double IdleHistorySeconds = 45; // a call sign and a part at 10 WPM, and more
+constexpr int Tracks = 2;                 // the strongest tone, then the next one away from it
+constexpr int StepsPerUnit = 4;           // the sequence search's clock
 constexpr double NegativeInfinity = -std::numeric_limits<double>::infinity();
 // The call sign, in the letters of the Morse tables.
 const std::string CallSignLetters = QString::fromUtf16(CallSignText).toStdString();
@@ -46,6 +47,8 @@ constexpr double CallThreshold = 50;
 constexpr double MarginThreshold = 3.5;
 // Calls scoring under this share of one heard are not searched.
 constexpr double WeakCallShare = 0.3;
+// How far a mark's level reaches, in seconds: shorter than the fastest fades.
+constexpr double LevelTau = 0.15;
 
 struct Mark
 {
@@ -406,9 +409,16 @@ void BeaconDecoder::State::Search(bool final)
         return transmission.closed && endTime - transmission.callTime > 2 * HistorySeconds;
     });
 
-    // Keep the history the longest transmission needs.
+    // Keep what the transmissions still open need, else enough for a call
+    // sign and a part not yet complete: each search covers all that is kept.
+    double keepSeconds = IdleHistorySeconds;
+    for (const Transmission &transmission : transmissions) {
+        if (!transmission.closed)
+            keepSeconds = std::max(keepSeconds, endTime - transmission.callTime + 5);
+    }
+    keepSeconds = std::min(keepSeconds, HistorySeconds);
     const std::int64_t keepFrom =
-        std::max<std::int64_t>(audioBase, end - std::int64_t(HistorySeconds * Rate));
+        std::max<std::int64_t>(audioBase, end - std::int64_t(keepSeconds * Rate));
     const std::int64_t firstSpectrum = std::max(spectrumBase, (keepFrom + Hop - 1) / Hop);
     const std::int64_t dropSpectra = firstSpectrum - spectrumBase;
     spectra.erase(spectra.begin(), spectra.begin() + std::ptrdiff_t(dropSpectra * Bins));
@@ -901,10 +911,9 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
     std::reverse(heard.begin(), heard.end());
 
     if (refinements > 0) {
-        // Once the marks are known, their level follows a fade closely: the
-        // mean power of the marks within a third of a second, then search again.
+        // Once the marks are known, their level follows a fade closely; then
+        // search again.
         const size_t count = signal.power.size();
-        std::vector<double> marked(count + 1, 0.0), energy(count + 1, 0.0);
         std::vector<std::uint8_t> mask(count, 0);
         for (const HeardChar &h : heard) {
             for (const auto &[a, b] : shapes[size_t(h.c)][size_t(h.stretch)].marks) {
@@ -916,20 +925,27 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
                     mask[j] = 1;
             }
         }
+        // Each sample's level: the marks' power above the noise, weighed
+        // down by e^(-distance / LevelTau) on both sides, so that it follows a
+        // fade and bridges the gaps between marks.
+        const double decay = std::exp(-1.0 / (LevelTau * BasebandRate));
+        std::vector<double> weighed(count), weights(count);
+        double sum = 0, weight = 0;
         for (size_t j = 0; j < count; ++j) {
-            marked[j + 1] = marked[j] + mask[j];
-            energy[j + 1] = energy[j] + (mask[j] ? signal.power[j] - signal.noise[j] : 0.0);
+            sum = sum * decay + (mask[j] ? signal.power[j] - signal.noise[j] : 0.0);
+            weight = weight * decay + mask[j];
+            weighed[j] = sum;
+            weights[j] = weight;
         }
+        sum = weight = 0;
         TrackSignal refined = signal;
-        constexpr size_t Reach = BasebandRate * 3 / 10;
-        for (size_t j = 0; j < count; ++j) {
-            const size_t from = j > Reach ? j - Reach : 0;
-            const size_t to = std::min(count, j + Reach);
-            const double n = marked[to] - marked[from];
-            if (n >= 10) {
-                const double level = (energy[to] - energy[from]) / n;
-                refined.signal[j] = float(std::max(level, 0.3 * signal.noise[j]));
-            }
+        for (size_t j = count; j-- > 0;) {
+            const double total = weighed[j] + sum;
+            const double marks = weights[j] + weight;
+            if (marks >= 0.05)
+                refined.signal[j] = float(std::max(total / marks, 0.3 * signal.noise[j]));
+            sum = (sum + (mask[j] ? signal.power[j] - signal.noise[j] : 0.0)) * decay;
+            weight = (weight + mask[j]) * decay;
         }
         Likelihoods(refined);
         return DecodeCalls(refined, calls, final, refinements - 1);
