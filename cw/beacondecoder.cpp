@@ -225,6 +225,13 @@ struct TrackSignal
     std::vector<float> noise;      // per baseband sample
     std::vector<float> signal;
     std::vector<float> power; // of the baseband
+
+    // The time a baseband sample stands for: the filter delays it by half its
+    // length.
+    double SecondsAt(double j) const
+    {
+        return startSeconds + (j * Decimation - FilterLength / 2.0 + Decimation) / Rate;
+    }
 };
 
 struct HeardChar
@@ -245,11 +252,14 @@ struct BeaconDecoder::State
     ~State();
 
     void Append(std::span<const float> samples);
-    void Search(bool final);
-    void SearchTrack(const std::vector<float> &levels, const std::vector<float> &spectrumNoise,
-                     std::vector<float> &mask, bool firstTrack, bool final);
-    TrackSignal Follow(const std::vector<float> &smoothed, const std::vector<int> &track,
-                       const std::vector<float> &spectrumNoise);
+    void WatchForWordEnd();
+    void Search(bool final, int tracks = Tracks);
+    void SearchTrack(const std::vector<float> &levels, std::vector<float> &mask, bool firstTrack,
+                     bool final);
+    TrackSignal Follow(const std::vector<float> &levels, const std::vector<int> &track);
+    // Levels of spectrum f over the noise of their spectrum, smoothed a little
+    // in time and frequency so that a keyed tone stands out as a ridge.
+    void SmoothLevels(size_t f, std::vector<float> &levels) const;
     // Returns the stretches of baseband samples the transmissions heard cover.
     std::vector<std::pair<double, double>> DecodeCalls(const TrackSignal &signal,
                                                        const std::vector<CallCandidate> &calls,
@@ -267,9 +277,11 @@ struct BeaconDecoder::State
     msresamp_rrrf resampler = nullptr;
     std::vector<float> resampled;
 
-    std::vector<float> audio;   // at Rate
-    std::int64_t audioBase = 0; // absolute index of audio[0]
-    std::vector<float> spectra; // Bins a spectrum, levels
+    std::vector<float> audio;          // at Rate
+    std::int64_t audioBase = 0;        // absolute index of audio[0]
+    std::vector<float> spectra;        // Bins a spectrum, levels
+    std::vector<float> spectrumNoise;  // the median of each spectrum
+    std::vector<float> smoothedLevels; // SmoothLevels of each spectrum but the newest
     std::int64_t spectrumBase = 0;
     std::int64_t nextSpectrum = 0;
     std::int64_t lastSearch = 0;
@@ -295,10 +307,24 @@ struct BeaconDecoder::State
         bool closed = false;
     };
     std::vector<Transmission> transmissions;
+    void Close(Transmission &transmission)
+    {
+        transmission.closed = true;
+        pendingTransmissions.push_back({transmission.id, transmission.callTime, transmission.text});
+    }
     int nextTransmission = 0;
     std::vector<DecodedPart> pendingParts;
     std::vector<DecodedTransmission> pendingTransmissions;
     double trackedFrequency = 0;
+    // For searching at word ends: where the tone goes, the speed last heard,
+    // the last spectrum in which the tone was plainly keyed.
+    double trackedSlope = 0; // Hz a second
+    double trackedAt = 0;    // seconds
+    double heardUnitSeconds = 0;
+    double lastLoud = 0;
+    double wordEndFor = 0;        // the last loud time searches were planned for
+    std::vector<double> wordEnds; // when they are due
+    bool wordEnded = false;
 };
 
 BeaconDecoder::State::State(double sampleRate, BeaconDecoderOptions decoderOptions)
@@ -351,13 +377,78 @@ void BeaconDecoder::State::Append(std::span<const float> samples)
         fft_execute(fft);
         for (int b = FirstBin; b <= LastBin; ++b)
             spectra.push_back(std::norm(fftOut[size_t(b)]));
+        std::array<float, Bins> sorted;
+        std::copy(spectra.end() - Bins, spectra.end(), sorted.begin());
+        std::nth_element(sorted.begin(), sorted.begin() + Bins / 2, sorted.end());
+        spectrumNoise.push_back(std::max(1e-20f, sorted[Bins / 2]));
+        // The spectrum before has both its neighbours now.
+        const size_t frames = spectrumNoise.size();
+        if (frames >= 2) {
+            smoothedLevels.resize((frames - 1) * Bins);
+            SmoothLevels(frames - 2, smoothedLevels);
+        }
+        if (options.searchAtWordEnds)
+            WatchForWordEnd();
         ++nextSpectrum;
     }
     if (double(end - lastSearch) >= options.updateSeconds * Rate)
         Search(false);
+    else if (wordEnded)
+        Search(false, 1); // the tone that was seen keyed is the strongest
+    wordEnded = false;
 }
 
-void BeaconDecoder::State::Search(bool final)
+// A part is reported once ten units of key-up follow it. Where the tone is
+// plainly keyed, watching the newest spectrum for that moment lets a live
+// receiver search then, instead of every fraction of a second.
+void BeaconDecoder::State::WatchForWordEnd()
+{
+    if (heardUnitSeconds <= 0 || trackedFrequency <= 0)
+        return;
+    const double time = double(nextSpectrum * Hop + FftSize / 2) / Rate;
+    const auto row = spectra.end() - Bins;
+    const float noise = spectrumNoise.back();
+    const double hz = trackedFrequency + trackedSlope * (time - trackedAt);
+    const int centre = int(std::lround(hz / BinHz)) - FirstBin;
+    float peak = 0;
+    for (int b = std::max(0, centre - 2); b <= std::min(Bins - 1, centre + 2); ++b)
+        peak = std::max(peak, row[b]);
+    // Ten times the median: noise alone gets there once in minutes.
+    if (peak > 10 * noise)
+        lastLoud = time;
+    // Five units of quiet are a word gap, perhaps a part's end: search when
+    // ten units have passed.
+    if (lastLoud > 0 && time - lastLoud >= 5 * heardUnitSeconds && wordEndFor != lastLoud) {
+        wordEndFor = lastLoud;
+        wordEnds.push_back(lastLoud + 10 * heardUnitSeconds + 0.15);
+    }
+    if (std::erase_if(wordEnds, [time](double due) { return due <= time; }) > 0)
+        wordEnded = true;
+}
+
+void BeaconDecoder::State::SmoothLevels(size_t f, std::vector<float> &levels) const
+{
+    const size_t frames = spectra.size() / Bins;
+    for (int b = 0; b < Bins; ++b) {
+        double sum = 0, weight = 0;
+        for (int df = -1; df <= 1; ++df) {
+            const std::ptrdiff_t g = std::ptrdiff_t(f) + df;
+            if (g < 0 || g >= std::ptrdiff_t(frames))
+                continue;
+            for (int db = -1; db <= 1; ++db) {
+                const int c = b + db;
+                if (c < 0 || c >= Bins)
+                    continue;
+                const double w = (df == 0 ? 2 : 1) * (db == 0 ? 2 : 1);
+                sum += w * spectra[size_t(g) * Bins + size_t(c)] / spectrumNoise[size_t(g)];
+                weight += w;
+            }
+        }
+        levels[f * Bins + size_t(b)] = float(sum / weight);
+    }
+}
+
+void BeaconDecoder::State::Search(bool final, int tracks)
 {
     const std::int64_t end = audioBase + std::int64_t(audio.size());
     lastSearch = end;
@@ -365,45 +456,19 @@ void BeaconDecoder::State::Search(bool final)
     if (frames < 8)
         return;
 
-    // Levels over the noise of their spectrum, smoothed a little in time and
-    // frequency so that a keyed tone stands out as a ridge.
-    std::vector<float> spectrumNoise(frames);
-    std::vector<float> levels(frames * Bins);
-    for (size_t f = 0; f < frames; ++f) {
-        const auto row = spectra.begin() + std::ptrdiff_t(f * Bins);
-        spectrumNoise[f] = float(std::max(1e-20, Median(std::vector<float>(row, row + Bins))));
-    }
-    for (size_t f = 0; f < frames; ++f) {
-        for (int b = 0; b < Bins; ++b) {
-            double sum = 0, weight = 0;
-            for (int df = -1; df <= 1; ++df) {
-                const std::ptrdiff_t g = std::ptrdiff_t(f) + df;
-                if (g < 0 || g >= std::ptrdiff_t(frames))
-                    continue;
-                for (int db = -1; db <= 1; ++db) {
-                    const int c = b + db;
-                    if (c < 0 || c >= Bins)
-                        continue;
-                    const double w = (df == 0 ? 2 : 1) * (db == 0 ? 2 : 1);
-                    sum += w * spectra[size_t(g) * Bins + size_t(c)] / spectrumNoise[size_t(g)];
-                    weight += w;
-                }
-            }
-            levels[f * Bins + size_t(b)] = float(sum / weight);
-        }
-    }
+    // The newest spectrum's levels, which had no later neighbour yet.
+    std::vector<float> levels = smoothedLevels;
+    levels.resize(frames * Bins);
+    SmoothLevels(frames - 1, levels);
     std::vector<float> mask(frames * Bins, 0.0f);
-    for (int track = 0; track < Tracks; ++track)
-        SearchTrack(levels, spectrumNoise, mask, track == 0, final);
+    for (int track = 0; track < tracks; ++track)
+        SearchTrack(levels, mask, track == 0, final);
 
     // Close transmissions nothing more can come to.
     const double endTime = double(end) / Rate;
     for (Transmission &transmission : transmissions) {
-        if (!transmission.closed && (final || endTime - transmission.lastEnd > 20)) {
-            transmission.closed = true;
-            pendingTransmissions.push_back(
-                {transmission.id, transmission.callTime, transmission.text});
-        }
+        if (!transmission.closed && (final || endTime - transmission.lastEnd > 20))
+            Close(transmission);
     }
     std::erase_if(transmissions, [endTime](const Transmission &transmission) {
         return transmission.closed && endTime - transmission.callTime > 2 * HistorySeconds;
@@ -422,15 +487,19 @@ void BeaconDecoder::State::Search(bool final)
     const std::int64_t firstSpectrum = std::max(spectrumBase, (keepFrom + Hop - 1) / Hop);
     const std::int64_t dropSpectra = firstSpectrum - spectrumBase;
     spectra.erase(spectra.begin(), spectra.begin() + std::ptrdiff_t(dropSpectra * Bins));
+    smoothedLevels.erase(
+        smoothedLevels.begin(),
+        smoothedLevels.begin() +
+            std::ptrdiff_t(std::min<std::int64_t>(dropSpectra * Bins, std::ssize(smoothedLevels))));
+    spectrumNoise.erase(spectrumNoise.begin(), spectrumNoise.begin() + std::ptrdiff_t(dropSpectra));
     spectrumBase = firstSpectrum;
     const std::int64_t newBase = std::min(firstSpectrum * Hop, end);
     audio.erase(audio.begin(), audio.begin() + std::ptrdiff_t(newBase - audioBase));
     audioBase = newBase;
 }
 
-void BeaconDecoder::State::SearchTrack(const std::vector<float> &levels,
-                                       const std::vector<float> &spectrumNoise,
-                                       std::vector<float> &mask, bool firstTrack, bool final)
+void BeaconDecoder::State::SearchTrack(const std::vector<float> &levels, std::vector<float> &mask,
+                                       bool firstTrack, bool final)
 {
     const size_t frames = levels.size() / Bins;
     // The tone's path: the ridge with the most energy, moving at most a bin
@@ -469,9 +538,34 @@ void BeaconDecoder::State::SearchTrack(const std::vector<float> &levels,
             mask[f * Bins + size_t(b)] = -8;
     }
 
-    const TrackSignal signal = Follow(levels, track, spectrumNoise);
-    if (firstTrack)
+    const TrackSignal signal = Follow(levels, track);
+    if (firstTrack) {
         trackedFrequency = signal.frequency.empty() ? 0 : signal.frequency.back();
+        // Where the tone goes next, from the last three seconds in which it
+        // was plainly keyed: a straight line through them.
+        trackedSlope = 0;
+        trackedAt = 0;
+        double n = 0, st = 0, sf = 0, stt = 0, stf = 0;
+        const size_t from = frames > 94 ? frames - 94 : 0;
+        for (size_t f = from; f < frames; ++f) {
+            if (levels[f * Bins + size_t(track[f])] < 10)
+                continue;
+            const double t = double((spectrumBase + std::int64_t(f)) * Hop + FftSize / 2) / Rate;
+            const double hz = signal.frequency[f];
+            n += 1;
+            st += t;
+            sf += hz;
+            stt += t * t;
+            stf += t * hz;
+        }
+        if (n >= 4) {
+            trackedAt = st / n;
+            trackedFrequency = sf / n;
+            const double spread = stt / n - trackedAt * trackedAt;
+            if (spread > 0.1)
+                trackedSlope = (stf / n - trackedAt * trackedFrequency) / spread;
+        }
+    }
 
     // Call signs: the envelope against the call sign's marks over speeds.
     const std::vector<double> &prefix = signal.llrPrefix;
@@ -486,20 +580,24 @@ void BeaconDecoder::State::SearchTrack(const std::vector<float> &levels,
         markUnits += mark.end - mark.start;
     const double gapWeight = markUnits / (callUnits - markUnits);
     std::vector<CallCandidate> candidates;
+    std::vector<std::pair<long, long>> edges;
     for (double wpm = 9.5; wpm <= 37; wpm *= 1.025) {
         const double unit = 1.2 / wpm * BasebandRate;
         const double step = std::max(1.0, unit / StepsPerUnit);
         const double span = callUnits * unit;
         double previous = NegativeInfinity;
         CallCandidate rising{NegativeInfinity, 0, unit};
+        // The marks' edges in whole samples from the call's start.
+        edges.clear();
+        for (const Mark &mark : callMarks)
+            edges.push_back({std::lround(mark.start * unit), std::lround(mark.end * unit)});
+        const long last = std::lround(span);
         for (double start = 0; start + span < samples; start += step) {
+            const double *at = prefix.data() + std::lround(start);
             double marks = 0;
-            for (const Mark &mark : callMarks) {
-                marks += prefix[size_t(std::lround(start + mark.end * unit))] -
-                         prefix[size_t(std::lround(start + mark.start * unit))];
-            }
-            const double gaps = prefix[size_t(std::lround(start + span))] -
-                                prefix[size_t(std::lround(start))] - marks;
+            for (const auto &[from, to] : edges)
+                marks += at[to] - at[from];
+            const double gaps = at[last] - at[0] - marks;
             const double sum = marks - gapWeight * gaps;
             if (sum > rising.score)
                 rising = {sum, start, unit};
@@ -528,8 +626,14 @@ void BeaconDecoder::State::SearchTrack(const std::vector<float> &levels,
         if (!overlaps)
             calls.push_back(candidate);
     }
-    std::sort(calls.begin(), calls.end(),
-              [](const CallCandidate &a, const CallCandidate &b) { return a.start < b.start; });
+    // A transmission that is over has nothing more to give: its calls are
+    // not searched again.
+    std::erase_if(calls, [&](const CallCandidate &c) {
+        const double time = signal.SecondsAt(c.start);
+        return std::any_of(transmissions.begin(), transmissions.end(), [&](const auto &t) {
+            return t.closed && time > t.callTime - 2 && time < t.lastEnd;
+        });
+    });
     // One sequence search for the calls at about the same speed, the
     // strongest first; a call inside a transmission already heard is none.
     std::sort(calls.begin(), calls.end(),
@@ -572,8 +676,7 @@ void BeaconDecoder::State::SearchTrack(const std::vector<float> &levels,
 }
 
 TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
-                                         const std::vector<int> &track,
-                                         const std::vector<float> &spectrumNoise)
+                                         const std::vector<int> &track)
 {
     const size_t frames = track.size();
     TrackSignal signal;
@@ -691,8 +794,11 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
     constexpr size_t Reach = BasebandRate;
     std::vector<float> blockLevel, blockLow;
     for (size_t start = 0; start < basebandCount; start += Block) {
-        const size_t from = start > Reach ? start - Reach : 0;
-        const size_t to = std::min(basebandCount, start + Block + Reach);
+        // As wide at the ends as elsewhere: at the newest audio, a window
+        // cut short would hold mostly what has not been keyed yet.
+        const size_t width = Block + 2 * Reach;
+        const size_t to = std::min(basebandCount, std::max(start + Block + Reach, width));
+        const size_t from = to > width ? to - width : 0;
         const std::vector<float> around(smooth.begin() + std::ptrdiff_t(from),
                                         smooth.begin() + std::ptrdiff_t(to));
         blockLevel.push_back(float(Percentile(around, 0.75)));
@@ -869,12 +975,14 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
         }
     }
 
-    // The best complete path.
+    // The best path. Until the stream ends it may stop inside a part: one
+    // still being sent must not bend the parts before it into a shape that
+    // ends with the audio.
     double top = NegativeInfinity;
     size_t endNode = 0;
     int endStep = 0;
     for (size_t n = 0; n < nodes; ++n) {
-        if (!grammar[n].accepting)
+        if (final && !grammar[n].accepting)
             continue;
         for (int k = 1; k <= steps; ++k) {
             if (best[n * width + size_t(k)] > top) {
@@ -1037,9 +1145,7 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
     }
 
     const auto position = [&](int k) { return origin + k * step; };
-    const auto seconds = [&](double j) {
-        return signal.startSeconds + (j * Decimation - FilterLength / 2.0 + Decimation) / Rate;
-    };
+    const auto seconds = [&](double j) { return signal.SecondsAt(j); };
     const double unitSeconds = unit / BasebandRate;
     Transmission *transmission = nullptr;
     double callTime = 0;
@@ -1052,9 +1158,13 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
         if (part.part == 0) {
             // Parts count only behind a call sign that was heard: most of its
             // characters beat their rivals.
-            callHeard = part.clear >= int(CallSignLetters.size()) - 2 && callFits(part.first);
-            if (callHeard)
+            // A path may stop inside the call sign when the audio does.
+            callHeard = part.count == CallSignLetters.size() &&
+                        part.clear >= int(CallSignLetters.size()) - 2 && callFits(part.first);
+            if (callHeard) {
                 spans.push_back({position(part.start), partEnd});
+                heardUnitSeconds = unitSeconds;
+            }
             callTime = time;
             transmission = nullptr;
             for (Transmission &t : transmissions) {
@@ -1072,6 +1182,11 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
         if (part.part > 0 && !HasShape(2 * part.part - 1, NormaliseCutNumbers(text)))
             continue;
         if (!transmission) {
+            // Transmissions follow one another: a new call sign ends those before.
+            for (Transmission &earlier : transmissions) {
+                if (!earlier.closed && earlier.callTime < callTime)
+                    Close(earlier);
+            }
             transmissions.push_back({nextTransmission++, callTime, time, {}, {}, false});
             transmission = &transmissions.back();
         }

@@ -35,6 +35,9 @@ struct BeaconDecoderOptions
     // How often the buffered audio is searched: often for a live receiver,
     // rarely for a file (each search covers the whole history).
     double updateSeconds = 30;
+    // Also search as soon as a part may have ended where the tone is plainly
+    // keyed: a live receiver then shows parts promptly with rare searches.
+    bool searchAtWordEnds = false;
 };
 
 // Listens for the beacon in a stream of samples fed block by block. Memory
