@@ -61,10 +61,11 @@ void BM_ListenRealTime(benchmark::State &state)
         state.counters["audio_seconds"] = audio;
     }
 }
-// The decoder's search interval in milliseconds: the receiver's, and a slower one.
+// The decoder's longest interval between searches in milliseconds: the
+// receiver's, and a shorter one.
 BENCHMARK(BM_ListenRealTime)
-    ->Arg(250)
-    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(500)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->MeasureProcessCPUTime()

@@ -137,7 +137,8 @@ bool Receiver::Start(std::unique_ptr<AudioInput> input)
         shared->carry.clear();
         shared->decoderRate = rate;
         shared->decoder = std::make_unique<BeaconDecoder>(
-            rate, BeaconDecoderOptions{.updateSeconds = options.decoderUpdateSeconds});
+            rate, BeaconDecoderOptions{.updateSeconds = options.decoderUpdateSeconds,
+                                       .searchAtWordEnds = true});
         shared->trackHz = -1;
     });
 
@@ -231,7 +232,10 @@ bool Receiver::Start(std::unique_ptr<AudioInput> input)
             {
                 std::lock_guard lock(s.mutex);
                 s.pending.insert(s.pending.end(), clean.begin(), clean.end());
-                post = !std::exchange(s.drainPosted, true);
+                // A tenth of a second at a time: fewer wake-ups of the decoder
+                // thread, and little added to the latency.
+                if (s.pending.size() * 10 >= size_t(s.sampleRate))
+                    post = !std::exchange(s.drainPosted, true);
             }
             if (post)
                 QMetaObject::invokeMethod(decodeContext, drain);

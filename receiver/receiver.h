@@ -19,9 +19,10 @@ namespace veltrasat {
 
 struct ReceiverOptions
 {
-    // How often the decoder searches its buffered audio: part of the latency
-    // from a part's last element to its text, and most of the CPU time.
-    double decoderUpdateSeconds = 0.25;
+    // How often the decoder searches its buffered audio besides the ends of
+    // words it sees: the latency of parts too weak to be seen keyed, and
+    // most of the CPU time.
+    double decoderUpdateSeconds = 2;
     WaterfallOptions waterfall;
     // How far a part heard may lie from the locked tone and still count.
     double lockToleranceHz = 150;
