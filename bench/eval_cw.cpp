@@ -100,28 +100,42 @@ struct Tally
     int baselineRecovered = 0;
     double audioSeconds = 0;
     double cpuSeconds = 0;
+    std::vector<double> latencies; // from a part's end to its report
 };
 
 struct Decoded
 {
     std::vector<DecodedPart> parts;
+    std::vector<double> heardAt; // seconds of audio fed when each part came
     QString text;
 };
 
-Decoded Decode(const SimulatedRecording &recording, Tally &tally)
+// A file is fed in large blocks and searched rarely; a live receiver feeds a
+// tenth of a second at a time and searches at word ends too.
+Decoded Decode(const SimulatedRecording &recording, bool live, Tally &tally)
 {
     const double before = CpuSeconds();
-    BeaconDecoder decoder(recording.sampleRate);
-    constexpr size_t Block = 4096;
-    for (size_t at = 0; at < recording.samples.size(); at += Block) {
+    BeaconDecoderOptions options;
+    if (live)
+        options = {.updateSeconds = 2, .searchAtWordEnds = true};
+    BeaconDecoder decoder(recording.sampleRate, options);
+    const size_t block = live ? size_t(recording.sampleRate / 10) : 4096;
+    Decoded decoded;
+    const auto take = [&] {
+        for (DecodedPart &part : decoder.TakeParts()) {
+            decoded.parts.push_back(std::move(part));
+            decoded.heardAt.push_back(decoder.Seconds());
+        }
+    };
+    for (size_t at = 0; at < recording.samples.size(); at += block) {
         decoder.Feed(std::span<const float>(recording.samples)
-                         .subspan(at, std::min(Block, recording.samples.size() - at)));
+                         .subspan(at, std::min(block, recording.samples.size() - at)));
+        take();
     }
     decoder.Finish();
+    take();
     tally.cpuSeconds += CpuSeconds() - before;
     tally.audioSeconds += double(recording.samples.size()) / recording.sampleRate;
-    Decoded decoded;
-    decoded.parts = decoder.TakeParts();
     QStringList lines;
     for (const DecodedTransmission &transmission : decoder.TakeTransmissions())
         lines.append(transmission.text);
@@ -147,6 +161,7 @@ void Score(const SimulatedRecording &recording, const Decoded &decoded, const QS
                 NormaliseCutNumbers(decoded.parts[i].text) == digits) {
                 used[i] = true;
                 ++tally.recovered;
+                tally.latencies.push_back(decoded.heardAt[i] - part.endSeconds);
                 break;
             }
         }
@@ -163,10 +178,14 @@ void Score(const SimulatedRecording &recording, const Decoded &decoded, const QS
     if (verbose) {
         std::printf("  sent: %s (%.0f Hz)\n  got:  %s\n", qPrintable(sent),
                     recording.startFrequencyHz, qPrintable(decoded.text));
-        for (const DecodedPart &part : decoded.parts)
-            std::printf("    part %d %-12s t=%.2f f=%.0f wpm=%.1f snr=%.1f conf=%.3f\n", part.part,
-                        qPrintable(part.text), part.timeSeconds, part.frequencyHz, part.speedWpm,
-                        part.snrDb, part.confidence);
+        for (size_t i = 0; i < decoded.parts.size(); ++i) {
+            const DecodedPart &part = decoded.parts[i];
+            std::printf("    part %d %-12s t=%.2f f=%.0f wpm=%.1f snr=%.1f conf=%.3f at %.2f\n",
+                        part.part, qPrintable(part.text), part.timeSeconds, part.frequencyHz,
+                        part.speedWpm, part.snrDb, part.confidence, decoded.heardAt[i]);
+        }
+        for (const SimulatedPart &part : recording.parts)
+            std::printf("    sent part %d ends %.2f\n", part.part, part.endSeconds);
     }
 }
 
@@ -215,8 +234,10 @@ int main(int argc, char **argv)
     const QCommandLineOption writeLong(u"write-long"_s, u"Write a two-hour recording"_s, u"file"_s);
     const QCommandLineOption verbose(u"verbose"_s, u"Each recording"_s);
     const QCommandLineOption seed(u"seed"_s, u"First seed"_s, u"n"_s, u"1000"_s);
+    const QCommandLineOption live(
+        u"live"_s, u"Decode as a live receiver does, and report how late parts come"_s);
     parser.addOptions({trials, snrs, speeds, kinds, rate, noBaseline, falseAlarms, noiseMinutes,
-                       memory, writeLong, verbose, seed});
+                       memory, writeLong, verbose, seed, live});
     parser.process(app);
 
     if (parser.isSet(writeLong)) {
@@ -262,8 +283,10 @@ int main(int argc, char **argv)
     Tally total;
     if (!parser.isSet(falseAlarms)) {
         std::printf("| Impairment | WPM | SNR dB | CER | parts | wrong parts | morse2ascii CER | "
-                    "morse2ascii parts |\n");
-        std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
+                    "morse2ascii parts |%s\n",
+                    parser.isSet(live) ? " latest part, s |" : "");
+        std::printf("|---|---:|---:|---:|---:|---:|---:|---:|%s\n",
+                    parser.isSet(live) ? "---:|" : "");
         std::uint64_t nextSeed = parser.value(seed).toULongLong();
         for (const QString &kind : parser.value(kinds).split(u',')) {
             for (const QString &speed : parser.value(speeds).split(u',')) {
@@ -278,7 +301,7 @@ int main(int argc, char **argv)
                         options.fadeDb = kind == u"fade"_s ? 20 : 0;
                         options.seed = nextSeed++;
                         const SimulatedRecording recording = SimulateBeacon(options);
-                        const Decoded decoded = Decode(recording, cell);
+                        const Decoded decoded = Decode(recording, parser.isSet(live), cell);
                         QString heard;
                         if (baseline) {
                             const QString path = temporary.filePath(u"trial.wav"_s);
@@ -296,7 +319,7 @@ int main(int argc, char **argv)
                         return b > 0 ? 100 * a / b : 0.0;
                     };
                     std::printf(
-                        "| %s | %s | %s | %.1f %% | %.1f %% | %d | %s | %s |\n", qPrintable(kind),
+                        "| %s | %s | %s | %.1f %% | %.1f %% | %d | %s | %s |", qPrintable(kind),
                         qPrintable(speed), qPrintable(snr), percent(cell.errors, cell.characters),
                         percent(cell.recovered, cell.parts), cell.wrong,
                         baseline ? qPrintable(u"%1 %"_s.arg(
@@ -305,6 +328,22 @@ int main(int argc, char **argv)
                         baseline ? qPrintable(u"%1 %"_s.arg(
                                        percent(cell.baselineRecovered, cell.parts), 0, 'f', 1))
                                  : "-");
+                    if (parser.isSet(live)) {
+                        const auto latest =
+                            std::max_element(cell.latencies.begin(), cell.latencies.end());
+                        const auto prompt =
+                            std::count_if(cell.latencies.begin(), cell.latencies.end(),
+                                          [](double late) { return late <= 1; });
+                        std::printf(
+                            " %s |",
+                            latest == cell.latencies.end()
+                                ? "-"
+                                : qPrintable(u"%1 (%2 % within 1 s)"_s.arg(*latest, 0, 'f', 2)
+                                                 .arg(100.0 * double(prompt) /
+                                                          double(cell.latencies.size()),
+                                                      0, 'f', 0)));
+                    }
+                    std::printf("\n");
                     std::fflush(stdout);
                     total.audioSeconds += cell.audioSeconds;
                     total.cpuSeconds += cell.cpuSeconds;

@@ -47,6 +47,9 @@ constexpr double CallThreshold = 50;
 constexpr double MarginThreshold = 3.5;
 // Calls scoring under this share of one heard are not searched.
 constexpr double WeakCallShare = 0.3;
+// Units of audio after a part before it is reported: more than a word gap,
+// so that the next part has begun to show; fewer let wrong parts through.
+constexpr double SettleUnits = 8;
 // How far a mark's level reaches, in seconds: shorter than the fastest fades.
 constexpr double LevelTau = 0.15;
 
@@ -321,6 +324,8 @@ struct BeaconDecoder::State
     double trackedSlope = 0; // Hz a second
     double trackedAt = 0;    // seconds
     double heardUnitSeconds = 0;
+    double followHz = 0; // the tone followed spectrum by spectrum
+    double followAt = 0;
     double lastLoud = 0;
     double wordEndFor = 0;        // the last loud time searches were planned for
     std::vector<double> wordEnds; // when they are due
@@ -406,21 +411,32 @@ void BeaconDecoder::State::WatchForWordEnd()
     if (heardUnitSeconds <= 0 || trackedFrequency <= 0)
         return;
     const double time = double(nextSpectrum * Hop + FftSize / 2) / Rate;
+    const double frameSeconds = double(Hop) / Rate;
+    // Follow the tone: its drift carries it between marks, its peak
+    // re-centres it on each.
+    if (followAt < trackedAt)
+        followHz = trackedFrequency + trackedSlope * (time - trackedAt);
+    else
+        followHz += trackedSlope * frameSeconds;
+    followAt = time;
     const auto row = spectra.end() - Bins;
     const float noise = spectrumNoise.back();
-    const double hz = trackedFrequency + trackedSlope * (time - trackedAt);
-    const int centre = int(std::lround(hz / BinHz)) - FirstBin;
-    float peak = 0;
-    for (int b = std::max(0, centre - 2); b <= std::min(Bins - 1, centre + 2); ++b)
-        peak = std::max(peak, row[b]);
+    const int centre = int(std::lround(followHz / BinHz)) - FirstBin;
+    int loudest = -1;
+    for (int b = std::max(0, centre - 3); b <= std::min(Bins - 1, centre + 3); ++b) {
+        if (loudest < 0 || row[b] > row[loudest])
+            loudest = b;
+    }
     // Ten times the median: noise alone gets there once in minutes.
-    if (peak > 10 * noise)
+    if (loudest >= 0 && row[loudest] > 10 * noise) {
         lastLoud = time;
-    // Five units of quiet are a word gap, perhaps a part's end: search when
-    // ten units have passed.
+        followHz = (FirstBin + loudest) * BinHz;
+    }
+    // Five units of quiet are a word gap, perhaps a part's end: search as
+    // soon as it may be reported.
     if (lastLoud > 0 && time - lastLoud >= 5 * heardUnitSeconds && wordEndFor != lastLoud) {
         wordEndFor = lastLoud;
-        wordEnds.push_back(lastLoud + 10 * heardUnitSeconds + 0.15);
+        wordEnds.push_back(lastLoud + SettleUnits * heardUnitSeconds + 0.15);
     }
     if (std::erase_if(wordEnds, [time](double due) { return due <= time; }) > 0)
         wordEnded = true;
@@ -1152,7 +1168,7 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
     bool callHeard = false;
     for (const HeardPart &part : parts) {
         const double partEnd = position(part.end);
-        if (!final && partEnd + 10 * unit > samples)
+        if (!final && partEnd + SettleUnits * unit > samples)
             break; // might yet grow or change
         const double time = seconds(position(part.start));
         if (part.part == 0) {

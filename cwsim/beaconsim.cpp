@@ -161,8 +161,9 @@ SimulatedRecording SimulateBeacon(const BeaconSimOptions &options)
             for (int part : parts) {
                 t += 7 * unit;
                 const std::string sent = MakePart(random, part);
-                recording.parts.push_back({part, sent, t});
+                const double begin = t;
                 t = Key(random, sent, t, unit, options.jitter, keying);
+                recording.parts.push_back({part, sent, begin, t});
                 text += " " + sent;
             }
             recording.transmissions.push_back(text);

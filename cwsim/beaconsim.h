@@ -31,6 +31,7 @@ struct SimulatedPart
     int part = 0;     // 1 .. 3
     std::string text; // as sent, cut letters kept
     double timeSeconds = 0;
+    double endSeconds = 0; // the end of its last element
 };
 
 struct SimulatedRecording

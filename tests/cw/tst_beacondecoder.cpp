@@ -56,6 +56,8 @@ private Q_SLOTS:
     void decodesBeacon_data();
     void decodesBeacon();
     void findsTheSpeedOfAWeakFastBeacon();
+    void liveReportsEachPartRightAndPromptly_data();
+    void liveReportsEachPartRightAndPromptly();
     void partCarriesWhereAndHow();
     void blockSizeDoesNotMatter();
     void nothingFromNoise_data();
@@ -114,6 +116,50 @@ void TestBeaconDecoder::findsTheSpeedOfAWeakFastBeacon()
     QCOMPARE(Heard(parts), Sent(recording));
     for (const DecodedPart &part : parts)
         QVERIFY2(std::abs(part.speedWpm - 30) < 2, qPrintable(QString::number(part.speedWpm)));
+}
+
+void TestBeaconDecoder::liveReportsEachPartRightAndPromptly_data()
+{
+    QTest::addColumn<double>("wpm");
+    QTest::addColumn<bool>("drift");
+    QTest::addColumn<quint64>("seed");
+    // Here a part still being sent once bent the part before it.
+    QTest::newRow("fast, one part after another") << 30.0 << false << quint64(21);
+    QTest::newRow("Doppler") << 20.0 << true << quint64(7);
+}
+
+// Fed as a receiver feeds it: a tenth of a second at a time, searching at
+// word ends. Every part reported is final, so each must be right, and come
+// within a second of its last element.
+void TestBeaconDecoder::liveReportsEachPartRightAndPromptly()
+{
+    QFETCH(double, wpm);
+    QFETCH(bool, drift);
+    QFETCH(quint64, seed);
+    BeaconSimOptions options;
+    options.snrDb = 6;
+    options.wpm = wpm;
+    options.drift = drift;
+    options.seed = seed;
+    options.trailSeconds = 3;
+    const SimulatedRecording recording = SimulateBeacon(options);
+    BeaconDecoder decoder(recording.sampleRate, {.updateSeconds = 2, .searchAtWordEnds = true});
+    const size_t block = size_t(recording.sampleRate / 10);
+    size_t next = 0;
+    for (size_t at = 0; at < recording.samples.size(); at += block) {
+        decoder.Feed(std::span<const float>(recording.samples)
+                         .subspan(at, std::min(block, recording.samples.size() - at)));
+        for (const DecodedPart &part : decoder.TakeParts()) {
+            if (part.part == 0)
+                continue;
+            QVERIFY(next < recording.parts.size());
+            const SimulatedPart &sent = recording.parts[next++];
+            QCOMPARE(part.text, QString::fromStdString(sent.text));
+            QVERIFY2(decoder.Seconds() - sent.endSeconds <= 1.0,
+                     qPrintable(QString::number(decoder.Seconds() - sent.endSeconds)));
+        }
+    }
+    QCOMPARE(next, recording.parts.size());
 }
 
 void TestBeaconDecoder::partCarriesWhereAndHow()
