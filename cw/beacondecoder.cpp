@@ -1123,6 +1123,28 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
         return gaps >= 3;
     };
     const auto callFits = [&](size_t first) { return keyUpBetween(first, CallSignLetters.size()); };
+    // A part ends where a letter gap after it stays key-up: a unit there
+    // half as strong as a unit of its own marks is a character it lost.
+    const auto endsClean = [&](size_t first, size_t count) {
+        double marks = 0;
+        int markSteps = 0;
+        for (size_t i = first; i < first + count; ++i) {
+            marks += emit(heard[i].c, size_t(heard[i].stretch), heard[i].start);
+            for (const auto &[a, b] : shapes[size_t(heard[i].c)][size_t(heard[i].stretch)].marks)
+                markSteps += b - a;
+        }
+        if (markSteps == 0)
+            return true;
+        const double perUnit = marks / markSteps * StepsPerUnit;
+        const int end = heard[first + count - 1].end;
+        for (int from = end + 2 * StepsPerUnit; from + StepsPerUnit <= end + 6 * StepsPerUnit;
+             ++from) {
+            if (from + StepsPerUnit <= steps &&
+                q[size_t(from + StepsPerUnit)] - q[size_t(from)] > 0.5 * perUnit)
+                return false;
+        }
+        return true;
+    };
 
     // Group the characters into parts, each part's fields with blanks.
     struct HeardPart
@@ -1192,7 +1214,8 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
             spans.back().second = std::max(spans.back().second, partEnd);
         // A part too must be key-up between its marks: another station's
         // letters fill the gaps of a text that is not theirs.
-        if (!callHeard || part.margin < MarginThreshold || !keyUpBetween(part.first, part.count))
+        if (!callHeard || part.margin < MarginThreshold || !keyUpBetween(part.first, part.count) ||
+            !endsClean(part.first, part.count))
             continue;
         const QString text = QString::fromLatin1(part.text.data(), qsizetype(part.text.size()));
         if (part.part > 0 && !HasShape(2 * part.part - 1, NormaliseCutNumbers(text)))

@@ -120,24 +120,31 @@ void TestBeaconDecoder::findsTheSpeedOfAWeakFastBeacon()
 
 void TestBeaconDecoder::liveReportsEachPartRightAndPromptly_data()
 {
+    QTest::addColumn<double>("snr");
     QTest::addColumn<double>("wpm");
     QTest::addColumn<bool>("drift");
     QTest::addColumn<quint64>("seed");
+    QTest::addColumn<double>("latest"); // seconds after a part's end
     // Here a part still being sent once bent the part before it.
-    QTest::newRow("fast, one part after another") << 30.0 << false << quint64(21);
-    QTest::newRow("Doppler") << 20.0 << true << quint64(7);
+    QTest::newRow("fast, one part after another") << 6.0 << 30.0 << false << quint64(21) << 1.0;
+    QTest::newRow("Doppler") << 6.0 << 20.0 << true << quint64(7) << 1.0;
+    // Here a part was once reported without its last character; it now
+    // waits for a later search.
+    QTest::newRow("slow, steep Doppler") << 10.0 << 12.0 << true << quint64(1049) << 3.0;
 }
 
 // Fed as a receiver feeds it: a tenth of a second at a time, searching at
 // word ends. Every part reported is final, so each must be right, and come
-// within a second of its last element.
+// promptly after its last element.
 void TestBeaconDecoder::liveReportsEachPartRightAndPromptly()
 {
+    QFETCH(double, snr);
     QFETCH(double, wpm);
     QFETCH(bool, drift);
     QFETCH(quint64, seed);
+    QFETCH(double, latest);
     BeaconSimOptions options;
-    options.snrDb = 6;
+    options.snrDb = snr;
     options.wpm = wpm;
     options.drift = drift;
     options.seed = seed;
@@ -155,7 +162,7 @@ void TestBeaconDecoder::liveReportsEachPartRightAndPromptly()
             QVERIFY(next < recording.parts.size());
             const SimulatedPart &sent = recording.parts[next++];
             QCOMPARE(part.text, QString::fromStdString(sent.text));
-            QVERIFY2(decoder.Seconds() - sent.endSeconds <= 1.0,
+            QVERIFY2(decoder.Seconds() - sent.endSeconds <= latest,
                      qPrintable(QString::number(decoder.Seconds() - sent.endSeconds)));
         }
     }
