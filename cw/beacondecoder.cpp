@@ -1326,7 +1326,10 @@ double BeaconDecoder::Seconds() const
 
 double BeaconDecoder::TrackedFrequencyHz() const
 {
-    return m_state->trackedFrequency;
+    const State &s = *m_state;
+    if (s.trackedAt <= 0)
+        return s.trackedFrequency;
+    return s.trackedFrequency + s.trackedSlope * (double(s.lastSearch) / Rate - s.trackedAt);
 }
 
 } // namespace veltrasat
