@@ -403,7 +403,7 @@ void BeaconDecoder::State::Append(std::span<const float> samples)
     wordEnded = false;
 }
 
-// A part is reported once ten units of key-up follow it. Where the tone is
+// A part is reported once SettleUnits of audio follow it. Where the tone is
 // plainly keyed, watching the newest spectrum for that moment lets a live
 // receiver search then, instead of every fraction of a second.
 void BeaconDecoder::State::WatchForWordEnd()
