@@ -324,8 +324,8 @@ struct BeaconDecoder::State
     double trackedSlope = 0; // Hz a second
     double trackedAt = 0;    // seconds
     double heardUnitSeconds = 0;
-    double followHz = 0; // the tone followed spectrum by spectrum
-    double followAt = 0;
+    double followHz = 0;              // the tone followed spectrum by spectrum
+    std::int64_t followedSearch = -1; // the search followHz was placed by
     double lastLoud = 0;
     double wordEndFor = 0;        // the last loud time searches were planned for
     std::vector<double> wordEnds; // when they are due
@@ -382,10 +382,8 @@ void BeaconDecoder::State::Append(std::span<const float> samples)
         fft_execute(fft);
         for (int b = FirstBin; b <= LastBin; ++b)
             spectra.push_back(std::norm(fftOut[size_t(b)]));
-        std::array<float, Bins> sorted;
-        std::copy(spectra.end() - Bins, spectra.end(), sorted.begin());
-        std::nth_element(sorted.begin(), sorted.begin() + Bins / 2, sorted.end());
-        spectrumNoise.push_back(std::max(1e-20f, sorted[Bins / 2]));
+        spectrumNoise.push_back(float(
+            std::max(1e-20, Median(std::vector<float>(spectra.end() - Bins, spectra.end())))));
         // The spectrum before has both its neighbours now.
         const size_t frames = spectrumNoise.size();
         if (frames >= 2) {
@@ -412,13 +410,13 @@ void BeaconDecoder::State::WatchForWordEnd()
         return;
     const double time = double(nextSpectrum * Hop + FftSize / 2) / Rate;
     const double frameSeconds = double(Hop) / Rate;
-    // Follow the tone: its drift carries it between marks, its peak
-    // re-centres it on each.
-    if (followAt < trackedAt)
+    // Follow the tone: each search places it, its drift carries it between
+    // marks, its peak re-centres it on each.
+    if (followedSearch != lastSearch)
         followHz = trackedFrequency + trackedSlope * (time - trackedAt);
     else
         followHz += trackedSlope * frameSeconds;
-    followAt = time;
+    followedSearch = lastSearch;
     const auto row = spectra.end() - Bins;
     const float noise = spectrumNoise.back();
     const int centre = int(std::lround(followHz / BinHz)) - FirstBin;
@@ -1183,7 +1181,6 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
     }
 
     const auto position = [&](int k) { return origin + k * step; };
-    const auto seconds = [&](double j) { return signal.SecondsAt(j); };
     const double unitSeconds = unit / BasebandRate;
     Transmission *transmission = nullptr;
     double callTime = 0;
@@ -1192,7 +1189,7 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
         const double partEnd = position(part.end);
         if (!final && partEnd + SettleUnits * unit > samples)
             break; // might yet grow or change
-        const double time = seconds(position(part.start));
+        const double time = signal.SecondsAt(position(part.start));
         if (part.part == 0) {
             // Parts count only behind a call sign that was heard: most of its
             // characters beat their rivals.
@@ -1238,7 +1235,7 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
         if (known)
             continue;
         transmission->parts.push_back({part.part, time});
-        transmission->lastEnd = std::max(transmission->lastEnd, seconds(partEnd));
+        transmission->lastEnd = std::max(transmission->lastEnd, signal.SecondsAt(partEnd));
         transmission->text += (transmission->text.isEmpty() ? u""_s : u" "_s) + text;
 
         const size_t from = size_t(std::clamp(position(part.start), 0.0, samples - 1));
