@@ -185,7 +185,10 @@ void Score(const SimulatedRecording &recording, const Decoded &decoded, const QS
                         part.speedWpm, part.snrDb, part.confidence, decoded.heardAt[i]);
         }
         for (const SimulatedPart &part : recording.parts)
-            std::printf("    sent part %d ends %.2f\n", part.part, part.endSeconds);
+            std::printf(
+                "    sent part %d %-12s ends %.2f, faintest element %.1f dB, call sign's %.1f dB\n",
+                part.part, part.text.c_str(), part.endSeconds, part.faintestDb,
+                part.callFaintestDb);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "cw/morse.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -147,6 +148,8 @@ SimulatedRecording SimulateBeacon(const BeaconSimOptions &options)
 
     // The beacon's keying, transmission after transmission.
     std::vector<KeyInterval> keying;
+    // Per part, its keying and its call sign's, as ranges of `keying`.
+    std::vector<std::array<size_t, 4>> partKeys;
     double t = options.leadSeconds;
     const double start = t;
     if (options.beacon && !options.carrier) {
@@ -157,12 +160,16 @@ SimulatedRecording SimulateBeacon(const BeaconSimOptions &options)
             if (Integer(random, 0, 4) == 0)
                 parts.push_back(parts.front());
             std::string text = "QQ0ZZ/1";
+            const size_t callFrom = keying.size();
             t = Key(random, text, t, unit, options.jitter, keying);
+            const size_t callTo = keying.size();
             for (int part : parts) {
                 t += 7 * unit;
                 const std::string sent = MakePart(random, part);
                 const double begin = t;
+                partKeys.push_back({keying.size(), 0, callFrom, callTo});
                 t = Key(random, sent, t, unit, options.jitter, keying);
+                partKeys.back()[1] = keying.size();
                 recording.parts.push_back({part, sent, begin, t});
                 text += " " + sent;
             }
@@ -227,6 +234,25 @@ SimulatedRecording SimulateBeacon(const BeaconSimOptions &options)
         otherAmplitude = amplitude * std::pow(10.0, Uniform(random, -6, 6) / 20);
     }
 
+    // How deep in a fade each part and its call sign went.
+    const auto gain = [&](double time) {
+        return options.fadeDb > 0
+                   ? std::max(floor, std::abs(std::cos(std::numbers::pi * time / period + phase)))
+                   : 1.0;
+    };
+    const auto faintest = [&](size_t from, size_t to) {
+        double low = 1;
+        for (size_t k = from; k < to; ++k) {
+            for (double time = keying[k].on; time <= keying[k].off; time += 0.005)
+                low = std::min(low, gain(time));
+        }
+        return 20 * std::log10(low);
+    };
+    for (size_t i = 0; i < partKeys.size(); ++i) {
+        recording.parts[i].faintestDb = faintest(partKeys[i][0], partKeys[i][1]);
+        recording.parts[i].callFaintestDb = faintest(partKeys[i][2], partKeys[i][3]);
+    }
+
     recording.samples.resize(count);
     double signalPhase = Uniform(random, 0, 2 * std::numbers::pi);
     double otherPhase = 0;
@@ -237,10 +263,7 @@ SimulatedRecording SimulateBeacon(const BeaconSimOptions &options)
         if (keyed) {
             signalPhase = std::fmod(signalPhase + 2 * std::numbers::pi * frequency(time) / rate,
                                     2 * std::numbers::pi);
-            const double fade =
-                std::max(floor, std::abs(std::cos(std::numbers::pi * time / period + phase)));
-            x +=
-                amplitude * (options.fadeDb > 0 ? fade : 1.0) * envelope[n] * std::sin(signalPhase);
+            x += amplitude * gain(time) * envelope[n] * std::sin(signalPhase);
         }
         if (!other.empty()) {
             otherPhase = std::fmod(otherPhase + 2 * std::numbers::pi * otherFrequency / rate,

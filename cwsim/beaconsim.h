@@ -32,6 +32,10 @@ struct SimulatedPart
     std::string text; // as sent, cut letters kept
     double timeSeconds = 0;
     double endSeconds = 0; // the end of its last element
+    // The fade at its faintest element and at its call sign's, dB under the
+    // peak: 0 without fading.
+    double faintestDb = 0;
+    double callFaintestDb = 0;
 };
 
 struct SimulatedRecording
