@@ -814,18 +814,17 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
     firdecim_crcf decimator = firdecim_crcf_create(Decimation, lowPass.data(), FilterLength);
     std::array<Complex, Decimation> block;
     for (size_t j = 0; j < basebandCount; ++j) {
-        for (int i = 0; i < Decimation; ++i) {
-            const size_t n = j * Decimation + size_t(i);
-            const double at = (double(n) - FftSize / 2.0) / Hop;
-            const size_t f = size_t(std::clamp(at, 0.0, double(frames - 1)));
-            const size_t g = std::min(f + 1, frames - 1);
-            const double fraction = std::clamp(at - double(f), 0.0, 1.0);
-            const double hz = signal.frequency[f] * (1 - fraction) + signal.frequency[g] * fraction;
-            nco_crcf_set_frequency(nco, float(2 * std::numbers::pi * hz / Rate));
-            nco_crcf_mix_down(nco, Complex(audio[size_t(first - audioBase) + n], 0),
-                              &block[size_t(i)]);
-            nco_crcf_step(nco);
-        }
+        // The tone moves under half a hertz in a block: one frequency for all of it.
+        const double at = (double(j * Decimation) + Decimation / 2.0 - FftSize / 2.0) / Hop;
+        const size_t f = size_t(std::clamp(at, 0.0, double(frames - 1)));
+        const size_t g = std::min(f + 1, frames - 1);
+        const double fraction = std::clamp(at - double(f), 0.0, 1.0);
+        const double hz = signal.frequency[f] * (1 - fraction) + signal.frequency[g] * fraction;
+        nco_crcf_set_frequency(nco, float(2 * std::numbers::pi * hz / Rate));
+        const float *samples = audio.data() + (first - audioBase) + std::ptrdiff_t(j * Decimation);
+        for (size_t i = 0; i < Decimation; ++i)
+            block[i] = Complex(samples[i], 0);
+        nco_crcf_mix_block_down(nco, block.data(), block.data(), Decimation);
         Complex out;
         firdecim_crcf_execute(decimator, block.data(), &out);
         power[j] = std::norm(out);
