@@ -53,6 +53,8 @@ constexpr double WeakCallShare = 0.3;
 constexpr double SettleUnits = 8;
 // How far a mark's level reaches, in seconds: shorter than the fastest fades.
 constexpr double LevelTau = 0.15;
+// The least log level a track counts, so that a silent spectrum sinks no path.
+constexpr float RidgeFloor = -6.9077553f; // log(1e-3)
 
 struct Mark
 {
@@ -258,7 +260,9 @@ struct BeaconDecoder::State
     void Append(std::span<const float> samples);
     void WatchForWordEnd();
     void Search(bool final, int tracks = Tracks);
-    void SearchTrack(const std::vector<float> &levels, std::vector<float> &mask, bool firstTrack,
+    // Follows the strongest ridge of `ridge` and decodes along it; then lowers
+    // the ridge there, so that the next track finds another tone.
+    void SearchTrack(const std::vector<float> &levels, std::vector<float> &ridge, bool firstTrack,
                      bool final);
     TrackSignal Follow(const std::vector<float> &levels, const std::vector<int> &track);
     // Levels of spectrum f over the noise of their spectrum, smoothed a little
@@ -536,9 +540,13 @@ void BeaconDecoder::State::Search(bool final, int tracks)
     std::vector<float> levels = smoothedLevels;
     levels.resize(frames * Bins);
     SmoothLevels(frames - 1, levels);
-    std::vector<float> mask(frames * Bins, 0.0f);
+    // The tracks follow the log of the levels, so that no spectrum outweighs
+    // many, nor a silent one sinks a path.
+    std::vector<float> ridge(levels.size());
+    for (size_t i = 0; i < levels.size(); ++i)
+        ridge[i] = std::clamp(std::log(levels[i]), RidgeFloor, 4.0f);
     for (int track = 0; track < tracks; ++track)
-        SearchTrack(levels, mask, track == 0, final);
+        SearchTrack(levels, ridge, track == 0, final);
 
     // Close transmissions nothing more can come to.
     const double endTime = double(end) / Rate;
@@ -574,36 +582,33 @@ void BeaconDecoder::State::Search(bool final, int tracks)
     audioBase = newBase;
 }
 
-void BeaconDecoder::State::SearchTrack(const std::vector<float> &levels, std::vector<float> &mask,
+void BeaconDecoder::State::SearchTrack(const std::vector<float> &levels, std::vector<float> &ridge,
                                        bool firstTrack, bool final)
 {
     const size_t frames = levels.size() / Bins;
     // The tone's path: the ridge with the most energy, moving at most a bin
-    // a spectrum (490 Hz/s).
+    // a spectrum (490 Hz/s). Scores have a bin each side that no path takes.
     constexpr double MovePenalty = 0.3;
-    std::vector<double> score(Bins, 0.0), next(Bins);
+    std::vector<double> score(Bins + 2, NegativeInfinity), next(Bins + 2, NegativeInfinity);
+    std::fill(score.begin() + 1, score.end() - 1, 0.0);
     std::vector<std::int8_t> moves(frames * Bins);
     for (size_t f = 0; f < frames; ++f) {
-        for (int b = 0; b < Bins; ++b) {
-            int best = 0;
-            double value = score[size_t(b)];
-            if (b > 0 && score[size_t(b) - 1] - MovePenalty > value) {
-                value = score[size_t(b) - 1] - MovePenalty;
-                best = -1;
-            }
-            if (b + 1 < Bins && score[size_t(b) + 1] - MovePenalty > value) {
-                value = score[size_t(b) + 1] - MovePenalty;
-                best = 1;
-            }
-            const size_t at = f * Bins + size_t(b);
-            const double level = std::min(std::log(std::max(levels[at], 1e-3f)), 4.0f) + mask[at];
-            next[size_t(b)] = value + level;
-            moves[at] = std::int8_t(best);
+        const float *row = ridge.data() + f * Bins;
+        std::int8_t *move = moves.data() + f * Bins;
+        for (size_t b = 0; b < Bins; ++b) {
+            const double stay = score[b + 1];
+            const double down = score[b] - MovePenalty;
+            const double up = score[b + 2] - MovePenalty;
+            const bool takeDown = down > stay;
+            const double better = takeDown ? down : stay;
+            const bool takeUp = up > better;
+            next[b + 1] = (takeUp ? up : better) + row[b];
+            move[b] = std::int8_t(takeUp ? 1 : takeDown ? -1 : 0);
         }
         std::swap(score, next);
     }
     std::vector<int> track(frames);
-    int bin = int(std::max_element(score.begin(), score.end()) - score.begin());
+    int bin = int(std::max_element(score.begin() + 1, score.end() - 1) - score.begin()) - 1;
     for (size_t f = frames; f-- > 0;) {
         track[f] = bin;
         bin += moves[f * Bins + size_t(bin)];
@@ -611,7 +616,7 @@ void BeaconDecoder::State::SearchTrack(const std::vector<float> &levels, std::ve
     // The next track keeps away from this one: a station nearby.
     for (size_t f = 0; f < frames; ++f) {
         for (int b = std::max(0, track[f] - 5); b <= std::min(Bins - 1, track[f] + 5); ++b)
-            mask[f * Bins + size_t(b)] = -8;
+            ridge[f * Bins + size_t(b)] -= 8;
     }
 
     const TrackSignal signal = Follow(levels, track);
