@@ -51,6 +51,8 @@ constexpr double WeakCallShare = 0.3;
 // Units of audio after a part before it is reported: more than a word gap,
 // so that the next part has begun to show; fewer let wrong parts through.
 constexpr double SettleUnits = 8;
+// How much longer than the usual word gap one may be, in units.
+constexpr double SteadyGapUnits = 1.5;
 // How far a mark's level reaches, in seconds: shorter than the fastest fades.
 constexpr double LevelTau = 0.15;
 // The least log level a track counts, so that a silent spectrum sinks no path.
@@ -1210,6 +1212,42 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
         return true;
     };
 
+    // The beacon keys its word gaps alike: one clearly longer than the
+    // others of its kind holds elements lost in a fade, and the characters
+    // beside it may be others than were sent. Gaps between parts and gaps
+    // between fields are weighed apart, as a beacon may key them apart.
+    const auto wordGapKind = [&](size_t i) {
+        const Node &before = grammar[size_t(heard[i - 1].node)];
+        const Node &after = grammar[size_t(heard[i].node)];
+        if (after.part == 0 || heard[i].start - heard[i - 1].end >= PauseGap)
+            return 0; // a letter gap, or a pause before a call sign
+        if (after.field == 0)
+            return 1; // before a part
+        return before.field != after.field ? 2 : 0;
+    };
+    // Until the stream ends, the characters last heard may yet move.
+    const auto settled = [&](size_t i) {
+        return final || origin + heard[i].end * step + SettleUnits * unit <= samples;
+    };
+    std::array<std::vector<float>, 3> wordGaps;
+    for (size_t i = 1; i < heard.size() && settled(i); ++i) {
+        if (const int kind = wordGapKind(i))
+            wordGaps[size_t(kind)].push_back(float(heard[i].start - heard[i - 1].end));
+    }
+    // The lower median: of two gaps, the longer is the one to question.
+    const std::array<double, 3> usualGap{0, Percentile(wordGaps[1], 0.5),
+                                         Percentile(wordGaps[2], 0.5)};
+    const auto gapsSteady = [&](size_t first, size_t count) {
+        for (size_t i = std::max<size_t>(first, 1);
+             i <= std::min(first + count, heard.size() - 1) && settled(i); ++i) {
+            const int kind = wordGapKind(i);
+            if (kind > 0 && heard[i].start - heard[i - 1].end >
+                                usualGap[size_t(kind)] + SteadyGapUnits * StepsPerUnit)
+                return false;
+        }
+        return true;
+    };
+
     // Group the characters into parts, each part's fields with blanks.
     struct HeardPart
     {
@@ -1278,7 +1316,7 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
         // A part too must be key-up between its marks: another station's
         // letters fill the gaps of a text that is not theirs.
         if (!callHeard || part.margin < MarginThreshold || !keyUpBetween(part.first, part.count) ||
-            !endsClean(part.first, part.count))
+            !endsClean(part.first, part.count) || !gapsSteady(part.first, part.count))
             continue;
         const QString text = QString::fromLatin1(part.text.data(), qsizetype(part.text.size()));
         if (part.part > 0 && !HasShape(2 * part.part - 1, NormaliseCutNumbers(text)))

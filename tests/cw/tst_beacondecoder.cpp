@@ -56,6 +56,8 @@ private Q_SLOTS:
     void decodesBeacon_data();
     void decodesBeacon();
     void findsTheSpeedOfAWeakFastBeacon();
+    void nothingWrongThroughFades_data();
+    void nothingWrongThroughFades();
     void liveReportsEachPartRightAndPromptly_data();
     void liveReportsEachPartRightAndPromptly();
     void partCarriesWhereAndHow();
@@ -116,6 +118,36 @@ void TestBeaconDecoder::findsTheSpeedOfAWeakFastBeacon()
     QCOMPARE(Heard(parts), Sent(recording));
     for (const DecodedPart &part : parts)
         QVERIFY2(std::abs(part.speedWpm - 30) < 2, qPrintable(QString::number(part.speedWpm)));
+}
+
+void TestBeaconDecoder::nothingWrongThroughFades_data()
+{
+    QTest::addColumn<double>("snr");
+    QTest::addColumn<double>("wpm");
+    QTest::addColumn<quint64>("seed");
+    // In each, a null once took elements of a character beside a word gap,
+    // and what was left was reported as another character.
+    QTest::newRow("slow: A heard as T") << 10.0 << 12.0 << quint64(1016);
+    QTest::newRow("1 heard as 2") << 10.0 << 20.0 << quint64(1091);
+    QTest::newRow("fast: 1 heard as 2") << 6.0 << 30.0 << quint64(1185);
+}
+
+// A part is reported only when it was heard: one that went through a null
+// may be missed, but whatever is reported was sent.
+void TestBeaconDecoder::nothingWrongThroughFades()
+{
+    QFETCH(double, snr);
+    QFETCH(double, wpm);
+    QFETCH(quint64, seed);
+    BeaconSimOptions options;
+    options.snrDb = snr;
+    options.wpm = wpm;
+    options.fadeDb = 20;
+    options.seed = seed;
+    const SimulatedRecording recording = SimulateBeacon(options);
+    const QStringList sent = Sent(recording);
+    for (const QString &part : Heard(Decode(recording, 4096)))
+        QVERIFY2(sent.contains(part), qPrintable(part));
 }
 
 void TestBeaconDecoder::liveReportsEachPartRightAndPromptly_data()
