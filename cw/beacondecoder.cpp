@@ -48,9 +48,11 @@ constexpr double CallThreshold = 50;
 constexpr double MarginThreshold = 3.5;
 // Calls scoring under this share of one heard are not searched.
 constexpr double WeakCallShare = 0.3;
-// Units of audio after a part before it is reported: more than a word gap,
-// so that the next part has begun to show; fewer let wrong parts through.
-constexpr double SettleUnits = 8;
+// Units of audio after a part before it is reported: past the longest
+// letter gap, so that no character of it is still to come, and over the
+// span after it that must stay key-up. At 12 WPM this is 0.6 s, which
+// leaves room to show the part within a second of its end.
+constexpr double SettleUnits = 6;
 // How much longer than the usual word gap one may be, in units.
 constexpr double SteadyGapUnits = 1.5;
 // How far a mark's level reaches, in seconds: shorter than the fastest fades.
