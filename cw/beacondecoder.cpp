@@ -42,10 +42,17 @@ constexpr double NegativeInfinity = -std::numeric_limits<double>::infinity();
 const std::string CallSignLetters = QString::fromUtf16(CallSignText).toStdString();
 constexpr std::string_view AnyCharacter = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/";
 
-// Thresholds in nats of likelihood against noise, set by the evaluation's
-// noise, carrier and other-station cases.
+// Thresholds in nats of likelihood against noise: the call sign's set by the
+// evaluation's noise, carrier and other-station cases, the margins by its
+// wrong parts.
 constexpr double CallThreshold = 50;
-constexpr double MarginThreshold = 3.5;
+// How much better than its best rival a part's weakest character must fit.
+// Where the level within a part varies by more than FadingSpreadDb, the
+// likelihoods rest on a level less sure and the margin must be wider: a
+// character in a null can lose elements and look like another.
+constexpr double MarginThreshold = 1.5;
+constexpr double FadingMarginThreshold = 3.5;
+constexpr double FadingSpreadDb = 6;
 // Calls scoring under this share of one heard are not searched.
 constexpr double WeakCallShare = 0.3;
 // Units of audio after a part before it is reported: past the longest
@@ -1250,6 +1257,22 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
         return true;
     };
 
+    // The margin a part needs: the wider one where the level at the middle
+    // of its marks, strongest over weakest, says it went through a fade.
+    const auto marginNeeded = [&](size_t first, size_t count) {
+        double weakest = std::numeric_limits<double>::max(), strongest = 0;
+        for (size_t i = first; i < first + count; ++i) {
+            for (const auto &[a, b] : shapes[size_t(heard[i].c)][size_t(heard[i].stretch)].marks) {
+                const double middle = origin + (heard[i].start + (a + b) / 2.0) * step;
+                const double level = signal.signal[size_t(std::clamp(middle, 0.0, samples - 1))];
+                weakest = std::min(weakest, level);
+                strongest = std::max(strongest, level);
+            }
+        }
+        return strongest > weakest * std::pow(10.0, FadingSpreadDb / 10) ? FadingMarginThreshold
+                                                                         : MarginThreshold;
+    };
+
     // Group the characters into parts, each part's fields with blanks.
     struct HeardPart
     {
@@ -1317,8 +1340,9 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
             spans.back().second = std::max(spans.back().second, partEnd);
         // A part too must be key-up between its marks: another station's
         // letters fill the gaps of a text that is not theirs.
-        if (!callHeard || part.margin < MarginThreshold || !keyUpBetween(part.first, part.count) ||
-            !endsClean(part.first, part.count) || !gapsSteady(part.first, part.count))
+        if (!callHeard || part.margin < marginNeeded(part.first, part.count) ||
+            !keyUpBetween(part.first, part.count) || !endsClean(part.first, part.count) ||
+            !gapsSteady(part.first, part.count))
             continue;
         const QString text = QString::fromLatin1(part.text.data(), qsizetype(part.text.size()));
         if (part.part > 0 && !HasShape(2 * part.part - 1, NormaliseCutNumbers(text)))

@@ -80,6 +80,9 @@ void TestBeaconDecoder::decodesBeacon_data()
     QTest::newRow("44.1 kHz, 0 dB") << 44100 << 0.0 << 25.0 << false << 1 << quint64(2);
     QTest::newRow("48 kHz, Doppler") << 48000 << 3.0 << 30.0 << true << 1 << quint64(3);
     QTest::newRow("slow, two transmissions") << 8000 << 6.0 << 15.0 << false << 2 << quint64(4);
+    // Every character clearly ahead of its rivals, but by less than once
+    // asked of all parts.
+    QTest::newRow("weak, -9 dB") << 8000 << -9.0 << 20.0 << false << 1 << quint64(1005);
 }
 
 void TestBeaconDecoder::decodesBeacon()
