@@ -1355,6 +1355,13 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
             }
             transmissions.push_back({nextTransmission++, callTime, time, {}, {}, false});
             transmission = &transmissions.back();
+            // Its parts count only behind a call sign heard, so its line
+            // begins with the call sign even where that fell short of the
+            // margin a part needs.
+            if (part.part != 0) {
+                transmission->text = QString::fromStdString(CallSignLetters);
+                transmission->parts.push_back({0, callTime});
+            }
         }
         if (transmission->closed)
             continue;

@@ -27,7 +27,7 @@ struct DecodedTransmission
 {
     int transmission = 0;
     double timeSeconds = 0;
-    QString text; // "QQ0ZZ/1 A U 41 V EBANDT 4A", only the parts reported
+    QString text; // "QQ0ZZ/1 A U 41 V EBANDT 4A": the call sign, then the parts reported
 };
 
 struct BeaconDecoderOptions
