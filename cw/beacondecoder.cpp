@@ -53,6 +53,8 @@ constexpr double CallThreshold = 50;
 constexpr double MarginThreshold = 1.5;
 constexpr double FadingMarginThreshold = 3.5;
 constexpr double FadingSpreadDb = 6;
+// A smoothed spectral level this far over the noise is a keyed signal.
+constexpr float BesideKeyedLevel = 10;
 // Calls scoring under this share of one heard are not searched.
 constexpr double WeakCallShare = 0.3;
 // Units of audio after a part before it is reported: past the longest
@@ -1257,9 +1259,37 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
         return true;
     };
 
+    // Whether another signal is plainly keyed beside the tone (62 to 400 Hz
+    // away) in over a tenth of a part's spectra: its marks can fill the
+    // part's gaps or lend it characters.
+    const auto besideKeyed = [&](size_t first, size_t count) {
+        const size_t frames = std::min(smoothedLevels.size() / Bins, signal.frequency.size());
+        const auto frameOf = [&](int k) {
+            return size_t(std::max(0.0, origin + k * step + FilterLength / 2 / Decimation) /
+                          (Hop / Decimation));
+        };
+        int keyed = 0, all = 0;
+        for (size_t f = frameOf(heard[first].start);
+             f < std::min(frameOf(heard[first + count - 1].end) + 1, frames); ++f) {
+            const int centre = int(std::lround(signal.frequency[f] / BinHz)) - FirstBin;
+            bool beside = false;
+            for (int d = 4; d <= 26 && !beside; ++d) {
+                for (int b : {centre - d, centre + d})
+                    beside = beside || (b >= 0 && b < Bins &&
+                                        smoothedLevels[f * Bins + size_t(b)] > BesideKeyedLevel);
+            }
+            keyed += beside ? 1 : 0;
+            ++all;
+        }
+        return keyed * 10 > all;
+    };
+
     // The margin a part needs: the wider one where the level at the middle
-    // of its marks, strongest over weakest, says it went through a fade.
+    // of its marks, strongest over weakest, says it went through a fade, or
+    // where another signal is keyed beside it.
     const auto marginNeeded = [&](size_t first, size_t count) {
+        if (besideKeyed(first, count))
+            return FadingMarginThreshold;
         double weakest = std::numeric_limits<double>::max(), strongest = 0;
         for (size_t i = first; i < first + count; ++i) {
             for (const auto &[a, b] : shapes[size_t(heard[i].c)][size_t(heard[i].stretch)].marks) {

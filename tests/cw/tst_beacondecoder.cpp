@@ -56,8 +56,8 @@ private Q_SLOTS:
     void decodesBeacon_data();
     void decodesBeacon();
     void findsTheSpeedOfAWeakFastBeacon();
-    void nothingWrongThroughFades_data();
-    void nothingWrongThroughFades();
+    void nothingWrongReported_data();
+    void nothingWrongReported();
     void liveReportsEachPartRightAndPromptly_data();
     void liveReportsEachPartRightAndPromptly();
     void partCarriesWhereAndHow();
@@ -123,29 +123,44 @@ void TestBeaconDecoder::findsTheSpeedOfAWeakFastBeacon()
         QVERIFY2(std::abs(part.speedWpm - 30) < 2, qPrintable(QString::number(part.speedWpm)));
 }
 
-void TestBeaconDecoder::nothingWrongThroughFades_data()
+void TestBeaconDecoder::nothingWrongReported_data()
 {
     QTest::addColumn<double>("snr");
     QTest::addColumn<double>("wpm");
+    QTest::addColumn<double>("fadeDb");
+    QTest::addColumn<bool>("otherStation");
+    QTest::addColumn<int>("transmissions");
     QTest::addColumn<quint64>("seed");
     // In each, a null once took elements of a character beside a word gap,
     // and what was left was reported as another character.
-    QTest::newRow("slow: A heard as T") << 10.0 << 12.0 << quint64(1016);
-    QTest::newRow("1 heard as 2") << 10.0 << 20.0 << quint64(1091);
-    QTest::newRow("fast: 1 heard as 2") << 6.0 << 30.0 << quint64(1185);
+    QTest::newRow("fade, slow: A heard as T")
+        << 10.0 << 12.0 << 20.0 << false << 1 << quint64(1016);
+    QTest::newRow("fade: 1 heard as 2") << 10.0 << 20.0 << 20.0 << false << 1 << quint64(1091);
+    QTest::newRow("fade, fast: 1 heard as 2") << 6.0 << 30.0 << 20.0 << false << 1 << quint64(1185);
+    // In each, letters of a station 80 to 400 Hz away once made a part the
+    // beacon did not send (the one named).
+    QTest::newRow("another station: 1 17 2") << -6.0 << 20.0 << 0.0 << true << 2 << quint64(13);
+    QTest::newRow("another station: 1 05 20") << 0.0 << 20.0 << 0.0 << true << 2 << quint64(29);
+    QTest::newRow("another station: 2 111 211") << 0.0 << 20.0 << 0.0 << true << 2 << quint64(34);
 }
 
 // A part is reported only when it was heard: one that went through a null
-// may be missed, but whatever is reported was sent.
-void TestBeaconDecoder::nothingWrongThroughFades()
+// or was crossed by another station may be missed, but whatever is reported
+// was sent.
+void TestBeaconDecoder::nothingWrongReported()
 {
     QFETCH(double, snr);
     QFETCH(double, wpm);
+    QFETCH(double, fadeDb);
+    QFETCH(bool, otherStation);
+    QFETCH(int, transmissions);
     QFETCH(quint64, seed);
     BeaconSimOptions options;
     options.snrDb = snr;
     options.wpm = wpm;
-    options.fadeDb = 20;
+    options.fadeDb = fadeDb;
+    options.otherStation = otherStation;
+    options.transmissions = transmissions;
     options.seed = seed;
     const SimulatedRecording recording = SimulateBeacon(options);
     const QStringList sent = Sent(recording);
