@@ -1,5 +1,6 @@
 // The beacon decoder measured on simulated recordings: a grid of SNR x speed
-// x impairment with character error rate and parts recovered exactly, next to
+// x impairment (clean, Doppler drift, fading, another station nearby) with
+// character error rate and parts recovered exactly, next to
 // Debian's morse2ascii on the same files; the false-alarm cases; the speed in
 // multiples of real time on one core; the peak memory of a long recording.
 // Too slow for CI: run by hand (see the README).
@@ -226,8 +227,9 @@ int main(int argc, char **argv)
     const QCommandLineOption snrs(u"snr"_s, u"SNRs, comma separated"_s, u"list"_s,
                                   u"10,6,3,0,-3,-6,-9,-12"_s);
     const QCommandLineOption speeds(u"wpm"_s, u"Speeds"_s, u"list"_s, u"12,20,30"_s);
-    const QCommandLineOption kinds(u"impairments"_s, u"clean, drift, fade"_s, u"list"_s,
-                                   u"clean,drift,fade"_s);
+    const QCommandLineOption kinds(u"impairments"_s,
+                                   u"clean, drift, fade, other (another station nearby)"_s,
+                                   u"list"_s, u"clean,drift,fade,other"_s);
     const QCommandLineOption rate(u"rate"_s, u"Sample rate"_s, u"Hz"_s, u"8000"_s);
     const QCommandLineOption noBaseline(u"no-baseline"_s, u"Do not run morse2ascii"_s);
     const QCommandLineOption falseAlarms(u"false-alarms"_s, u"Only the false-alarm cases"_s);
@@ -302,6 +304,7 @@ int main(int argc, char **argv)
                         options.wpm = speed.toDouble();
                         options.drift = kind == u"drift"_s;
                         options.fadeDb = kind == u"fade"_s ? 20 : 0;
+                        options.otherStation = kind == u"other"_s;
                         options.seed = nextSeed++;
                         const SimulatedRecording recording = SimulateBeacon(options);
                         const Decoded decoded = Decode(recording, parser.isSet(live), cell);
