@@ -68,6 +68,7 @@ constexpr double SteadyGapUnits = 1.5;
 constexpr double LevelTau = 0.15;
 // The least log level a track counts, so that a silent spectrum sinks no path.
 constexpr float RidgeFloor = -6.9077553f; // log(1e-3)
+constexpr float RidgeHold = 0.3f;
 
 struct Mark
 {
@@ -558,6 +559,20 @@ void BeaconDecoder::State::Search(bool final, int tracks)
     std::vector<float> ridge(levels.size());
     for (size_t i = 0; i < levels.size(); ++i)
         ridge[i] = std::clamp(std::log(levels[i]), RidgeFloor, 4.0f);
+    // Each keyed spectrum lends its level to the spectra around it, fading
+    // by RidgeHold a spectrum: a tone stays a ridge through its own gaps, so
+    // the path gains nothing by hopping to a station beside it while the
+    // beacon is key-up.
+    for (size_t f = 1; f < frames; ++f) {
+        for (size_t b = 0; b < Bins; ++b)
+            ridge[f * Bins + b] =
+                std::max(ridge[f * Bins + b], ridge[(f - 1) * Bins + b] - RidgeHold);
+    }
+    for (size_t f = frames - 1; f-- > 0;) {
+        for (size_t b = 0; b < Bins; ++b)
+            ridge[f * Bins + b] =
+                std::max(ridge[f * Bins + b], ridge[(f + 1) * Bins + b] - RidgeHold);
+    }
     for (int track = 0; track < tracks; ++track)
         SearchTrack(levels, ridge, track == 0, final);
 
