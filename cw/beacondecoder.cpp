@@ -68,6 +68,8 @@ constexpr double SteadyGapUnits = 1.5;
 constexpr double LevelTau = 0.15;
 // The least log level a track counts, so that a silent spectrum sinks no path.
 constexpr float RidgeFloor = -6.9077553f; // log(1e-3)
+// How much of a keyed spectrum's log level its neighbours in time lose, a
+// spectrum: a word gap of 0.4 s holds a plainly keyed tone's ridge.
 constexpr float RidgeHold = 0.3f;
 
 struct Mark
