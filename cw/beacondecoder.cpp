@@ -212,6 +212,12 @@ double LogBesselI0(double x)
     return x - 0.5 * std::log(2 * std::numbers::pi * x) + std::log1p(1 / (8 * x));
 }
 
+// The middle of the audio a spectrum covers, in seconds.
+double SpectrumSeconds(std::int64_t index)
+{
+    return double(index * Hop + FftSize / 2) / Rate;
+}
+
 double Median(std::vector<float> values)
 {
     if (values.empty())
@@ -253,6 +259,12 @@ struct TrackSignal
     double SecondsAt(double j) const
     {
         return startSeconds + (j * Decimation - FilterLength / 2.0 + Decimation) / Rate;
+    }
+    // The spectrum a baseband sample falls in, for the same delay; callers
+    // keep it below the number of spectra.
+    static size_t FrameAt(double j)
+    {
+        return size_t(std::max(0.0, j + FilterLength / 2 / Decimation) / (Hop / Decimation));
     }
 };
 
@@ -490,7 +502,7 @@ void BeaconDecoder::State::WatchForWordEnd()
 {
     if (heardUnitSeconds <= 0 || trackedFrequency <= 0)
         return;
-    const double time = double(nextSpectrum * Hop + FftSize / 2) / Rate;
+    const double time = SpectrumSeconds(nextSpectrum);
     const double frameSeconds = double(Hop) / Rate;
     // Follow the tone: each search places it, its drift carries it between
     // marks, its peak re-centres it on each.
@@ -661,7 +673,7 @@ void BeaconDecoder::State::SearchTrack(const std::vector<float> &levels, std::ve
         for (size_t f = from; f < frames; ++f) {
             if (levels[f * Bins + size_t(track[f])] < 10)
                 continue;
-            const double t = double((spectrumBase + std::int64_t(f)) * Hop + FftSize / 2) / Rate;
+            const double t = SpectrumSeconds(spectrumBase + std::int64_t(f));
             const double hz = signal.frequency[f];
             n += 1;
             st += t;
@@ -867,12 +879,8 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
     firdecim_crcf_destroy(decimator);
     nco_crcf_destroy(nco);
 
-    // The filter delays the baseband by half its length; sample j stands for
-    // time (first + j * Decimation - delay) / Rate.
-    constexpr int Delay = FilterLength / 2 / Decimation;
     signal.noise.resize(basebandCount);
     signal.signal.resize(basebandCount);
-    constexpr size_t PerSpectrum = Hop / Decimation;
     // Noise: averaged over a second of spectra.
     std::vector<float> noiseSmooth(frames);
     for (size_t f = 0; f < frames; ++f) {
@@ -887,7 +895,7 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
         noiseSmooth[f] = float(sum / n * toBaseband);
     }
     for (size_t j = 0; j < basebandCount; ++j) {
-        const size_t f = std::min(frames - 1, (j + Delay) / PerSpectrum);
+        const size_t f = std::min(frames - 1, TrackSignal::FrameAt(double(j)));
         signal.noise[j] = std::max(noiseSmooth[f], 1e-30f);
     }
     // Keyed level: a high share of the envelope over two seconds, so that it
@@ -968,6 +976,13 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
     };
     for (int k = 0; k < steps; ++k)
         q[size_t(k) + 1] = at(origin + (k + 1) * step) - at(origin);
+
+    // Where step k of the sequence clock lies, in baseband samples; whether
+    // what ends there has enough audio after it to be reported.
+    const auto position = [&](int k) { return origin + k * step; };
+    const auto settles = [&](int k) {
+        return final || position(k) + SettleUnits * unit <= samples;
+    };
 
     const auto emit = [&](char c, size_t stretch, int start) {
         const Shape &shape = shapes[size_t(c)][stretch];
@@ -1135,10 +1150,8 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
         std::vector<std::uint8_t> mask(count, 0);
         for (const HeardChar &h : heard) {
             for (const auto &[a, b] : shapes[size_t(h.c)][size_t(h.stretch)].marks) {
-                const auto first =
-                    size_t(std::clamp(origin + (h.start + a) * step, 0.0, double(count)));
-                const auto last =
-                    size_t(std::clamp(origin + (h.start + b) * step, 0.0, double(count)));
+                const auto first = size_t(std::clamp(position(h.start + a), 0.0, double(count)));
+                const auto last = size_t(std::clamp(position(h.start + b), 0.0, double(count)));
                 for (size_t j = first; j < last; ++j)
                     mask[j] = 1;
             }
@@ -1253,10 +1266,9 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
             return 1; // before a part
         return before.field != after.field ? 2 : 0;
     };
-    // Until the stream ends, the characters last heard may yet move.
-    const auto settled = [&](size_t i) {
-        return final || origin + heard[i].end * step + SettleUnits * unit <= samples;
-    };
+    // Until the stream ends, what ends too near the newest audio may yet
+    // grow or change.
+    const auto settled = [&](size_t i) { return settles(heard[i].end); };
     std::array<std::vector<float>, 3> wordGaps;
     for (size_t i = 1; i < heard.size() && settled(i); ++i) {
         if (const int kind = wordGapKind(i))
@@ -1281,10 +1293,7 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
     // part's gaps or lend it characters.
     const auto besideKeyed = [&](size_t first, size_t count) {
         const size_t frames = std::min(smoothedLevels.size() / Bins, signal.frequency.size());
-        const auto frameOf = [&](int k) {
-            return size_t(std::max(0.0, origin + k * step + FilterLength / 2 / Decimation) /
-                          (Hop / Decimation));
-        };
+        const auto frameOf = [&](int k) { return TrackSignal::FrameAt(position(k)); };
         int keyed = 0, all = 0;
         for (size_t f = frameOf(heard[first].start);
              f < std::min(frameOf(heard[first + count - 1].end) + 1, frames); ++f) {
@@ -1356,14 +1365,13 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
         parts.back().text += heard[i].c;
     }
 
-    const auto position = [&](int k) { return origin + k * step; };
     const double unitSeconds = unit / BasebandRate;
     Transmission *transmission = nullptr;
     double callTime = 0;
     bool callHeard = false;
     for (const HeardPart &part : parts) {
         const double partEnd = position(part.end);
-        if (!final && partEnd + SettleUnits * unit > samples)
+        if (!settles(part.end))
             break; // might yet grow or change
         const double time = signal.SecondsAt(position(part.start));
         if (part.part == 0) {
@@ -1428,8 +1436,8 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
         for (size_t j = from; j < to; ++j)
             ratio += signal.signal[j] / signal.noise[j];
         ratio /= double(to - from);
-        const size_t frame = std::min(signal.frequency.size() - 1,
-                                      (from + FilterLength / 2 / Decimation) / (Hop / Decimation));
+        const size_t frame =
+            std::min(signal.frequency.size() - 1, TrackSignal::FrameAt(double(from)));
         DecodedPart decoded;
         decoded.part = part.part;
         decoded.text = text;
