@@ -66,8 +66,11 @@ constexpr double SettleUnits = 6;
 constexpr double SteadyGapUnits = 1.5;
 // How far a mark's level reaches, in seconds: shorter than the fastest fades.
 constexpr double LevelTau = 0.15;
-// The least log level a track counts, so that a silent spectrum sinks no path.
+// The least log level a track counts, so that a silent spectrum sinks no path,
+// and the most, so that no spectrum outweighs many; the most is over the
+// skirts of a strong tone, so that the path keeps to its peak.
 constexpr float RidgeFloor = -6.9077553f; // log(1e-3)
+constexpr float RidgeCeiling = 6;         // 26 dB over the noise
 // How much of a keyed spectrum's log level its neighbours in time lose, a
 // spectrum: a word gap of 0.4 s holds a plainly keyed tone's ridge.
 constexpr float RidgeHold = 0.3f;
@@ -268,6 +271,133 @@ struct TrackSignal
     }
 };
 
+// The tone's path through the spectra: the ridge with the most energy. A
+// tone drifts under half a bin a spectrum (245 Hz/s), so the path moves a
+// bin at little cost only after a spectrum without a move; moving in two
+// spectra running costs much more, as that is a hop to another station.
+std::vector<int> StrongestPath(const std::vector<float> &ridge)
+{
+    const size_t frames = ridge.size() / Bins;
+    constexpr double MovePenalty = 0.3;
+    constexpr double HopPenalty = 3;
+    // Scores of paths whose last step stayed or moved, with a bin each side
+    // that no path takes.
+    std::vector<double> stayed(Bins + 2, NegativeInfinity), moved(Bins + 2, NegativeInfinity);
+    std::vector<double> nextStayed(Bins + 2, NegativeInfinity),
+        nextMoved(Bins + 2, NegativeInfinity);
+    std::fill(stayed.begin() + 1, stayed.end() - 1, 0.0);
+    // Per spectrum and bin: bit 0, a stay came from a move; bits 1 and 2, a
+    // move came from a move, and from the bin above.
+    std::vector<std::uint8_t> choices(frames * Bins);
+    for (size_t f = 0; f < frames; ++f) {
+        const float *row = ridge.data() + f * Bins;
+        std::uint8_t *choice = choices.data() + f * Bins;
+        for (size_t b = 0; b < Bins; ++b) {
+            const bool stayAfterMove = moved[b + 1] > stayed[b + 1];
+            nextStayed[b + 1] = (stayAfterMove ? moved[b + 1] : stayed[b + 1]) + row[b];
+            double top = NegativeInfinity;
+            std::uint8_t pick = 0;
+            for (const std::uint8_t option : {0, 2, 4, 6}) {
+                const size_t from = option & 4 ? b + 2 : b;
+                const double value =
+                    option & 2 ? moved[from] - HopPenalty : stayed[from] - MovePenalty;
+                if (value > top) {
+                    top = value;
+                    pick = option;
+                }
+            }
+            nextMoved[b + 1] = top + row[b];
+            choice[b] = std::uint8_t(pick | (stayAfterMove ? 1 : 0));
+        }
+        std::swap(stayed, nextStayed);
+        std::swap(moved, nextMoved);
+    }
+    std::vector<int> path(frames);
+    int bin = 0;
+    bool inMove = false;
+    double top = NegativeInfinity;
+    for (int b = 0; b < Bins; ++b) {
+        for (const bool m : {false, true}) {
+            const double value = (m ? moved : stayed)[size_t(b) + 1];
+            if (value > top) {
+                top = value;
+                bin = b;
+                inMove = m;
+            }
+        }
+    }
+    for (size_t f = frames; f-- > 0;) {
+        path[f] = bin;
+        const std::uint8_t choice = choices[f * Bins + size_t(bin)];
+        if (inMove) {
+            inMove = choice & 2;
+            bin += choice & 4 ? 1 : -1;
+        } else {
+            inMove = choice & 1;
+        }
+    }
+    return path;
+}
+
+// With two stations keyed near each other, the strongest path may hop
+// over to the other station, and the next path, kept away from it, leaves
+// that station at the same time. A tone drifts far slower than such a hop:
+// each is undone by trading the paths' tails, so that each keeps to one
+// station.
+void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float> &levels)
+{
+    const size_t frames = a.size();
+    constexpr size_t Span = 12; // spectra a hop takes at most
+    constexpr int Hop = 4;      // bins a hop covers at least
+    constexpr size_t Look = 30; // spectra each side where a station must be keyed
+    const auto keyed = [&](int bin, size_t from, size_t to) {
+        for (size_t f = from; f < std::min(to, frames); ++f) {
+            for (int d = std::max(0, bin - 1); d <= std::min(Bins - 1, bin + 1); ++d) {
+                if (levels[f * Bins + size_t(d)] > 10)
+                    return true;
+            }
+        }
+        return false;
+    };
+    for (size_t f = 0; f + Span < frames; ++f) {
+        const size_t g = f + Span;
+        for (const bool first : {true, false}) {
+            std::vector<int> &x = first ? a : b;
+            std::vector<int> &y = first ? b : a;
+            // x arrives where y was, and y has left.
+            if (std::abs(x[g] - x[f]) < Hop || std::abs(y[g] - y[f]) < Hop ||
+                std::abs(x[g] - y[f]) > 2)
+                continue;
+            const size_t before = f > Look ? f - Look : 0;
+            // Beside a drifting tone, the next path may ride its skirt: the two
+            // then move together, which is no hop.
+            if (std::abs((y[g] - y[f]) - (x[g] - x[f])) <= 2)
+                continue;
+            if (!keyed(y[f], before, f + 1) || !keyed(x[g], g, g + Look))
+                continue;
+            // Across the hop each path stays where it was; x, from where its
+            // hop began.
+            const int toward = x[g] > x[f] ? 1 : -1;
+            size_t start = f;
+            while (start >= 2 && (x[start] - x[start - 2]) * toward > 0)
+                --start;
+            std::fill(x.begin() + std::ptrdiff_t(start) + 1, x.begin() + std::ptrdiff_t(g),
+                      x[start]);
+            std::fill(y.begin() + std::ptrdiff_t(f) + 1, y.begin() + std::ptrdiff_t(g), y[f]);
+            std::swap_ranges(x.begin() + std::ptrdiff_t(g), x.end(), y.begin() + std::ptrdiff_t(g));
+            // Where y went elsewhere than x's station, which may have ended,
+            // x stays there a while longer: what x heard last is then
+            // followed by its own silence, not by whatever y went to.
+            for (size_t h = g; h < std::min(g + Look, frames); ++h) {
+                if (std::abs(x[h] - x[start]) > 2)
+                    x[h] = x[start];
+            }
+            f = g - 1;
+            break;
+        }
+    }
+}
+
 struct HeardChar
 {
     int node;
@@ -288,9 +418,8 @@ struct BeaconDecoder::State
     void Append(std::span<const float> samples);
     void WatchForWordEnd();
     void Search(bool final, int tracks = Tracks);
-    // Follows the strongest ridge of `ridge` and decodes along it; then lowers
-    // the ridge there, so that the next track finds another tone.
-    void SearchTrack(const std::vector<float> &levels, std::vector<float> &ridge, bool firstTrack,
+    // Decodes along a track; the tracked one also sets where the tone goes next.
+    void SearchTrack(const std::vector<float> &levels, const std::vector<int> &track, bool tracked,
                      bool final);
     TrackSignal Follow(const std::vector<float> &levels, const std::vector<int> &track);
     // Levels of spectrum f over the noise of their spectrum, smoothed a little
@@ -572,7 +701,7 @@ void BeaconDecoder::State::Search(bool final, int tracks)
     // many, nor a silent one sinks a path.
     std::vector<float> ridge(levels.size());
     for (size_t i = 0; i < levels.size(); ++i)
-        ridge[i] = std::clamp(std::log(levels[i]), RidgeFloor, 4.0f);
+        ridge[i] = std::clamp(std::log(levels[i]), RidgeFloor, RidgeCeiling);
     // Each keyed spectrum lends its level to the spectra around it, fading
     // by RidgeHold a spectrum: a tone stays a ridge through its own gaps, so
     // the path gains nothing by hopping to a station beside it while the
@@ -587,8 +716,23 @@ void BeaconDecoder::State::Search(bool final, int tracks)
             ridge[f * Bins + b] =
                 std::max(ridge[f * Bins + b], ridge[(f + 1) * Bins + b] - RidgeHold);
     }
-    for (int track = 0; track < tracks; ++track)
-        SearchTrack(levels, ridge, track == 0, final);
+    // Each track after the first keeps away from those before: a station nearby.
+    std::vector<std::vector<int>> paths;
+    for (int track = 0; track < tracks; ++track) {
+        paths.push_back(StrongestPath(ridge));
+        for (size_t f = 0; f < frames; ++f) {
+            const int bin = paths.back()[f];
+            for (int b = std::max(0, bin - 5); b <= std::min(Bins - 1, bin + 5); ++b)
+                ridge[f * Bins + size_t(b)] -= 8;
+        }
+    }
+    // The strongest tone at the newest spectrum is the one tracked.
+    const int newest = paths.front().back();
+    if (paths.size() == 2)
+        Untangle(paths[0], paths[1], levels);
+    const size_t tracked = paths.size() == 2 && paths[1].back() == newest ? 1 : 0;
+    for (size_t track = 0; track < paths.size(); ++track)
+        SearchTrack(levels, paths[track], track == tracked, final);
 
     // Close transmissions nothing more can come to.
     const double endTime = double(end) / Rate;
@@ -624,45 +768,12 @@ void BeaconDecoder::State::Search(bool final, int tracks)
     audioBase = newBase;
 }
 
-void BeaconDecoder::State::SearchTrack(const std::vector<float> &levels, std::vector<float> &ridge,
-                                       bool firstTrack, bool final)
+void BeaconDecoder::State::SearchTrack(const std::vector<float> &levels,
+                                       const std::vector<int> &track, bool tracked, bool final)
 {
     const size_t frames = levels.size() / Bins;
-    // The tone's path: the ridge with the most energy, moving at most a bin
-    // a spectrum (490 Hz/s). Scores have a bin each side that no path takes.
-    constexpr double MovePenalty = 0.3;
-    std::vector<double> score(Bins + 2, NegativeInfinity), next(Bins + 2, NegativeInfinity);
-    std::fill(score.begin() + 1, score.end() - 1, 0.0);
-    std::vector<std::int8_t> moves(frames * Bins);
-    for (size_t f = 0; f < frames; ++f) {
-        const float *row = ridge.data() + f * Bins;
-        std::int8_t *move = moves.data() + f * Bins;
-        for (size_t b = 0; b < Bins; ++b) {
-            const double stay = score[b + 1];
-            const double down = score[b] - MovePenalty;
-            const double up = score[b + 2] - MovePenalty;
-            const bool takeDown = down > stay;
-            const double better = takeDown ? down : stay;
-            const bool takeUp = up > better;
-            next[b + 1] = (takeUp ? up : better) + row[b];
-            move[b] = std::int8_t(takeUp ? 1 : takeDown ? -1 : 0);
-        }
-        std::swap(score, next);
-    }
-    std::vector<int> track(frames);
-    int bin = int(std::max_element(score.begin() + 1, score.end() - 1) - score.begin()) - 1;
-    for (size_t f = frames; f-- > 0;) {
-        track[f] = bin;
-        bin += moves[f * Bins + size_t(bin)];
-    }
-    // The next track keeps away from this one: a station nearby.
-    for (size_t f = 0; f < frames; ++f) {
-        for (int b = std::max(0, track[f] - 5); b <= std::min(Bins - 1, track[f] + 5); ++b)
-            ridge[f * Bins + size_t(b)] -= 8;
-    }
-
     const TrackSignal signal = Follow(levels, track);
-    if (firstTrack) {
+    if (tracked) {
         trackedFrequency = signal.frequency.empty() ? 0 : signal.frequency.back();
         // Where the tone goes next, from the last three seconds in which it
         // was plainly keyed: a straight line through them.
@@ -823,7 +934,9 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
         double sum = 0;
         int count = 0;
         for (std::ptrdiff_t g = std::ptrdiff_t(f) - 3; g <= std::ptrdiff_t(f) + 3; ++g) {
-            if (g >= 0 && g < std::ptrdiff_t(frames)) {
+            // Not across a hop to another station.
+            if (g >= 0 && g < std::ptrdiff_t(frames) &&
+                std::abs(track[size_t(g)] - track[f]) <= 2) {
                 sum += raw[size_t(g)];
                 ++count;
             }

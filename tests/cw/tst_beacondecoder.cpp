@@ -56,6 +56,8 @@ private Q_SLOTS:
     void decodesBeacon_data();
     void decodesBeacon();
     void findsTheSpeedOfAWeakFastBeacon();
+    void followsTheBeaconBesideAnotherStation_data();
+    void followsTheBeaconBesideAnotherStation();
     void nothingWrongReported_data();
     void nothingWrongReported();
     void liveReportsEachPartRightAndPromptly_data();
@@ -123,6 +125,38 @@ void TestBeaconDecoder::findsTheSpeedOfAWeakFastBeacon()
         QVERIFY2(std::abs(part.speedWpm - 30) < 2, qPrintable(QString::number(part.speedWpm)));
 }
 
+void TestBeaconDecoder::followsTheBeaconBesideAnotherStation_data()
+{
+    QTest::addColumn<double>("snr");
+    QTest::addColumn<double>("wpm");
+    QTest::addColumn<quint64>("seed");
+    // Each once lost parts to a track that crossed between the beacon and
+    // the other station.
+    QTest::newRow("crossing to and fro") << 6.0 << 30.0 << quint64(1056);
+    QTest::newRow("100 Hz apart") << 0.0 << 12.0 << quint64(1022);
+    QTest::newRow("skirts of a strong tone") << 10.0 << 12.0 << quint64(5002);
+    // Here the track leaves for the other station as the beacon ends: the
+    // last part once lost its last character or its last dit.
+    QTest::newRow("leaving at the end") << 6.0 << 20.0 << quint64(1057);
+    QTest::newRow("leaving early at the end") << 10.0 << 20.0 << quint64(1806);
+}
+
+// Another station 80 to 400 Hz away, keyed all through: the beacon's parts
+// come out whole, from its call sign to its last part.
+void TestBeaconDecoder::followsTheBeaconBesideAnotherStation()
+{
+    QFETCH(double, snr);
+    QFETCH(double, wpm);
+    QFETCH(quint64, seed);
+    BeaconSimOptions options;
+    options.snrDb = snr;
+    options.wpm = wpm;
+    options.otherStation = true;
+    options.seed = seed;
+    const SimulatedRecording recording = SimulateBeacon(options);
+    QCOMPARE(Heard(Decode(recording, 4096)), Sent(recording));
+}
+
 void TestBeaconDecoder::nothingWrongReported_data()
 {
     QTest::addColumn<double>("snr");
@@ -169,8 +203,6 @@ void TestBeaconDecoder::nothingWrongReported()
         if (!sent.contains(part))
             notSent.append(part);
     }
-    QEXPECT_FAIL("another station: 1 05 20",
-                 "a part not sent is heard at the end of the second transmission", Continue);
     QVERIFY2(notSent.isEmpty(), qPrintable(notSent.join(u", "_s)));
 }
 
