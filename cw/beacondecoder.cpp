@@ -418,9 +418,11 @@ struct BeaconDecoder::State
     void Append(std::span<const float> samples);
     void WatchForWordEnd();
     void Search(bool final, int tracks = Tracks);
-    // Decodes along a track; the tracked one also sets where the tone goes next.
-    void SearchTrack(const std::vector<float> &levels, const std::vector<int> &track, bool tracked,
-                     bool final);
+    // Decodes along a track; returns whether a call sign was heard on it.
+    bool SearchTrack(const TrackSignal &signal, bool final);
+    // Where the tone on a track goes next, for watching it between searches.
+    void Aim(const std::vector<float> &levels, const std::vector<int> &track,
+             const TrackSignal &signal);
     TrackSignal Follow(const std::vector<float> &levels, const std::vector<int> &track);
     // Levels of spectrum f over the noise of their spectrum, smoothed a little
     // in time and frequency so that a keyed tone stands out as a ridge.
@@ -487,6 +489,7 @@ struct BeaconDecoder::State
     std::vector<DecodedPart> pendingParts;
     std::vector<DecodedTransmission> pendingTransmissions;
     double trackedFrequency = 0;
+    int wordEndTracks = 1; // the beacon was on the strongest track
     // For searching at word ends: where the tone goes, the speed last heard,
     // the last spectrum in which the tone was plainly keyed.
     double trackedSlope = 0; // Hz a second
@@ -620,7 +623,7 @@ void BeaconDecoder::State::Append(std::span<const float> samples)
     if (double(end - lastSearch) >= options.updateSeconds * Rate)
         Search(false);
     else if (wordEnded)
-        Search(false, 1); // the tone that was seen keyed is the strongest
+        Search(false, wordEndTracks);
     wordEnded = false;
 }
 
@@ -726,13 +729,26 @@ void BeaconDecoder::State::Search(bool final, int tracks)
                 ridge[f * Bins + size_t(b)] -= 8;
         }
     }
-    // The strongest tone at the newest spectrum is the one tracked.
     const int newest = paths.front().back();
     if (paths.size() == 2)
         Untangle(paths[0], paths[1], levels);
-    const size_t tracked = paths.size() == 2 && paths[1].back() == newest ? 1 : 0;
-    for (size_t track = 0; track < paths.size(); ++track)
-        SearchTrack(levels, paths[track], track == tracked, final);
+    // The tone watched between searches: the beacon where a call sign was
+    // heard, else the strongest at the newest spectrum.
+    size_t tracked = paths.size() == 2 && paths[1].back() == newest ? 1 : 0;
+    bool beaconFound = false;
+    std::vector<TrackSignal> signals;
+    for (size_t track = 0; track < paths.size(); ++track) {
+        signals.push_back(Follow(levels, paths[track]));
+        if (SearchTrack(signals.back(), final) && !beaconFound) {
+            tracked = track;
+            beaconFound = true;
+        }
+    }
+    Aim(levels, paths[tracked], signals[tracked]);
+    // A word end seen on the beacon is searched on as many tracks as it
+    // took to find it last time.
+    if (tracks == Tracks && beaconFound)
+        wordEndTracks = int(tracked) + 1;
 
     // Close transmissions nothing more can come to.
     const double endTime = double(end) / Rate;
@@ -768,39 +784,39 @@ void BeaconDecoder::State::Search(bool final, int tracks)
     audioBase = newBase;
 }
 
-void BeaconDecoder::State::SearchTrack(const std::vector<float> &levels,
-                                       const std::vector<int> &track, bool tracked, bool final)
+void BeaconDecoder::State::Aim(const std::vector<float> &levels, const std::vector<int> &track,
+                               const TrackSignal &signal)
 {
-    const size_t frames = levels.size() / Bins;
-    const TrackSignal signal = Follow(levels, track);
-    if (tracked) {
-        trackedFrequency = signal.frequency.empty() ? 0 : signal.frequency.back();
-        // Where the tone goes next, from the last three seconds in which it
-        // was plainly keyed: a straight line through them.
-        trackedSlope = 0;
-        trackedAt = 0;
-        double n = 0, st = 0, sf = 0, stt = 0, stf = 0;
-        const size_t from = frames > 94 ? frames - 94 : 0;
-        for (size_t f = from; f < frames; ++f) {
-            if (levels[f * Bins + size_t(track[f])] < 10)
-                continue;
-            const double t = SpectrumSeconds(spectrumBase + std::int64_t(f));
-            const double hz = signal.frequency[f];
-            n += 1;
-            st += t;
-            sf += hz;
-            stt += t * t;
-            stf += t * hz;
-        }
-        if (n >= 4) {
-            trackedAt = st / n;
-            trackedFrequency = sf / n;
-            const double spread = stt / n - trackedAt * trackedAt;
-            if (spread > 0.1)
-                trackedSlope = (stf / n - trackedAt * trackedFrequency) / spread;
-        }
+    const size_t frames = track.size();
+    trackedFrequency = signal.frequency.empty() ? 0 : signal.frequency.back();
+    // Where the tone goes next, from the last three seconds in which it
+    // was plainly keyed: a straight line through them.
+    trackedSlope = 0;
+    trackedAt = 0;
+    double n = 0, st = 0, sf = 0, stt = 0, stf = 0;
+    const size_t from = frames > 94 ? frames - 94 : 0;
+    for (size_t f = from; f < frames; ++f) {
+        if (levels[f * Bins + size_t(track[f])] < 10)
+            continue;
+        const double t = SpectrumSeconds(spectrumBase + std::int64_t(f));
+        const double hz = signal.frequency[f];
+        n += 1;
+        st += t;
+        sf += hz;
+        stt += t * t;
+        stf += t * hz;
     }
+    if (n >= 4) {
+        trackedAt = st / n;
+        trackedFrequency = sf / n;
+        const double spread = stt / n - trackedAt * trackedAt;
+        if (spread > 0.1)
+            trackedSlope = (stf / n - trackedAt * trackedFrequency) / spread;
+    }
+}
 
+bool BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final)
+{
     // Call signs: the envelope against the call sign's marks over speeds.
     const std::vector<double> &prefix = signal.llrPrefix;
     const double samples = double(prefix.size()) - 1;
@@ -907,6 +923,7 @@ void BeaconDecoder::State::SearchTrack(const std::vector<float> &levels,
             });
         }
     }
+    return !heard.empty();
 }
 
 TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,

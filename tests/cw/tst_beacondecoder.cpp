@@ -211,14 +211,20 @@ void TestBeaconDecoder::liveReportsEachPartRightAndPromptly_data()
     QTest::addColumn<double>("snr");
     QTest::addColumn<double>("wpm");
     QTest::addColumn<bool>("drift");
+    QTest::addColumn<bool>("otherStation");
     QTest::addColumn<quint64>("seed");
     QTest::addColumn<double>("latest"); // seconds after a part's end
     // Here a part still being sent once bent the part before it.
-    QTest::newRow("fast, one part after another") << 6.0 << 30.0 << false << quint64(21) << 1.0;
-    QTest::newRow("Doppler") << 6.0 << 20.0 << true << quint64(7) << 1.0;
+    QTest::newRow("fast, one part after another")
+        << 6.0 << 30.0 << false << false << quint64(21) << 1.0;
+    QTest::newRow("Doppler") << 6.0 << 20.0 << true << false << quint64(7) << 1.0;
     // Here a part was once reported without its last character; it now
     // waits for a later search.
-    QTest::newRow("slow, steep Doppler") << 10.0 << 12.0 << true << quint64(1049) << 3.0;
+    QTest::newRow("slow, steep Doppler") << 10.0 << 12.0 << true << false << quint64(1049) << 3.0;
+    // Here the word ends watched were once the other station's, and the
+    // beacon's parts waited for the periodic search.
+    QTest::newRow("another station, slow") << 0.0 << 12.0 << false << true << quint64(1011) << 1.0;
+    QTest::newRow("another station, fast") << 10.0 << 30.0 << false << true << quint64(1036) << 1.0;
 }
 
 // Fed as a receiver feeds it: a tenth of a second at a time, searching at
@@ -229,12 +235,14 @@ void TestBeaconDecoder::liveReportsEachPartRightAndPromptly()
     QFETCH(double, snr);
     QFETCH(double, wpm);
     QFETCH(bool, drift);
+    QFETCH(bool, otherStation);
     QFETCH(quint64, seed);
     QFETCH(double, latest);
     BeaconSimOptions options;
     options.snrDb = snr;
     options.wpm = wpm;
     options.drift = drift;
+    options.otherStation = otherStation;
     options.seed = seed;
     options.trailSeconds = 3;
     const SimulatedRecording recording = SimulateBeacon(options);
