@@ -27,6 +27,7 @@ void BM_ListenRealTime(benchmark::State &state)
     options.drift = true;
     options.transmissions = 3;
     options.minSeconds = seconds;
+    options.otherStation = state.range(1) != 0;
     const SimulatedRecording beacon = SimulateBeacon(options);
 
     for (auto _ : state) {
@@ -61,11 +62,14 @@ void BM_ListenRealTime(benchmark::State &state)
         state.counters["audio_seconds"] = audio;
     }
 }
-// The decoder's longest interval between searches in milliseconds: the
-// receiver's, and a shorter one.
+// The decoder's longest interval between searches in milliseconds (the
+// receiver's, and a shorter one), and whether another station is keyed
+// nearby: the decoder then searches two tracks at the beacon's word ends.
 BENCHMARK(BM_ListenRealTime)
-    ->Arg(2000)
-    ->Arg(500)
+    ->ArgNames({"interval_ms", "other_station"})
+    ->Args({2000, 0})
+    ->Args({500, 0})
+    ->Args({2000, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->MeasureProcessCPUTime()
