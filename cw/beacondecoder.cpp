@@ -498,6 +498,7 @@ struct BeaconDecoder::State
     double followHz = 0;              // the tone followed spectrum by spectrum
     std::int64_t followedSearch = -1; // the search followHz was placed by
     double lastLoud = 0;
+    bool wasLoud = false;         // the newest spectrum but one was over the noise
     double wordEndFor = 0;        // the last loud time searches were planned for
     std::vector<double> wordEnds; // when they are due
     bool wordEnded = false;
@@ -651,14 +652,19 @@ void BeaconDecoder::State::WatchForWordEnd()
         if (loudest < 0 || row[b] > row[loudest])
             loudest = b;
     }
-    // Ten times the median: noise alone gets there once in minutes.
-    if (loudest >= 0 && row[loudest] > 10 * noise) {
+    // Keyed: ten times the median in two spectra running, or thirty times in
+    // one. Noise alone passes ten times in one of the seven bins here about
+    // once in 150 spectra; taken for a mark, it would hide its word gap.
+    const bool loud = loudest >= 0 && row[loudest] > 10 * noise;
+    if (loud && (wasLoud || row[loudest] > 30 * noise)) {
         lastLoud = time;
         followHz = (FirstBin + loudest) * BinHz;
     }
-    // Five units of quiet are a word gap, perhaps a part's end: search as
-    // soon as it may be reported.
-    if (lastLoud > 0 && time - lastLoud >= 5 * heardUnitSeconds && wordEndFor != lastLoud) {
+    wasLoud = loud;
+    // Four units of quiet are a word gap, perhaps a part's end: search as
+    // soon as it may be reported. A word gap is seven units, less a unit or
+    // so that the spectra smear over at 30 WPM; a letter gap is three.
+    if (lastLoud > 0 && time - lastLoud >= 4 * heardUnitSeconds && wordEndFor != lastLoud) {
         wordEndFor = lastLoud;
         wordEnds.push_back(lastLoud + SettleUnits * heardUnitSeconds + 0.15);
     }

@@ -221,6 +221,12 @@ void TestBeaconDecoder::liveReportsEachPartRightAndPromptly_data()
     // Here a part was once reported without its last character; it now
     // waits for a later search.
     QTest::newRow("slow, steep Doppler") << 10.0 << 12.0 << true << false << quint64(1049) << 3.0;
+    // Here a word gap was once missed, at 30 WPM because the spectra smear
+    // over much of it, and slowly because one noisy spectrum in it looked keyed.
+    QTest::newRow("fast, short word gaps")
+        << 10.0 << 30.0 << false << false << quint64(1051) << 1.0;
+    QTest::newRow("slow, noise in a word gap")
+        << -6.0 << 12.0 << false << false << quint64(1016) << 1.0;
     // Here the word ends watched were once the other station's, and the
     // beacon's parts waited for the periodic search.
     QTest::newRow("another station, slow") << 0.0 << 12.0 << false << true << quint64(1011) << 1.0;
