@@ -341,15 +341,15 @@ std::vector<int> StrongestPath(const std::vector<float> &ridge)
 
 // With two stations keyed near each other, the strongest path may hop
 // over to the other station, and the next path, kept away from it, leaves
-// that station at the same time. A tone drifts far slower than such a hop:
-// each is undone by trading the paths' tails, so that each keeps to one
-// station.
+// that station at the same time. Each such hop is undone by trading the
+// paths' tails, so that each keeps to one station.
 void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float> &levels)
 {
     const size_t frames = a.size();
-    constexpr size_t Span = 12; // spectra a hop takes at most
-    constexpr int Hop = 4;      // bins a hop covers at least
-    constexpr size_t Look = 30; // spectra each side where a station must be keyed
+    constexpr size_t Span = 12;   // spectra a hop takes at most
+    constexpr int HopBins = 4;    // bins a hop covers at least
+    constexpr size_t Look = 30;   // spectra each side where a station must be keyed
+    constexpr size_t Linger = 30; // spectra a path stays after its station's last hop
     const auto keyed = [&](int bin, size_t from, size_t to) {
         for (size_t f = from; f < std::min(to, frames); ++f) {
             for (int d = std::max(0, bin - 1); d <= std::min(Bins - 1, bin + 1); ++d) {
@@ -365,12 +365,12 @@ void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float>
             std::vector<int> &x = first ? a : b;
             std::vector<int> &y = first ? b : a;
             // x arrives where y was, and y has left.
-            if (std::abs(x[g] - x[f]) < Hop || std::abs(y[g] - y[f]) < Hop ||
+            if (std::abs(x[g] - x[f]) < HopBins || std::abs(y[g] - y[f]) < HopBins ||
                 std::abs(x[g] - y[f]) > 2)
                 continue;
             const size_t before = f > Look ? f - Look : 0;
-            // Beside a drifting tone, the next path may ride its skirt: the two
-            // then move together, which is no hop.
+            // Beside a tone drifting fast, the next path may ride its skirt:
+            // the two then move together, which is no hop.
             if (std::abs((y[g] - y[f]) - (x[g] - x[f])) <= 2)
                 continue;
             if (!keyed(y[f], before, f + 1) || !keyed(x[g], g, g + Look))
@@ -388,7 +388,7 @@ void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float>
             // Where y went elsewhere than x's station, which may have ended,
             // x stays there a while longer: what x heard last is then
             // followed by its own silence, not by whatever y went to.
-            for (size_t h = g; h < std::min(g + Look, frames); ++h) {
+            for (size_t h = g; h < std::min(g + Linger, frames); ++h) {
                 if (std::abs(x[h] - x[start]) > 2)
                     x[h] = x[start];
             }
@@ -489,7 +489,7 @@ struct BeaconDecoder::State
     std::vector<DecodedPart> pendingParts;
     std::vector<DecodedTransmission> pendingTransmissions;
     double trackedFrequency = 0;
-    int wordEndTracks = 1; // the beacon was on the strongest track
+    int wordEndTracks = 1; // tracks the last search needed to find the beacon on
     // For searching at word ends: where the tone goes, the speed last heard,
     // the last spectrum in which the tone was plainly keyed.
     double trackedSlope = 0; // Hz a second
