@@ -56,8 +56,6 @@ private Q_SLOTS:
     void decodesBeacon_data();
     void decodesBeacon();
     void findsTheSpeedOfAWeakFastBeacon();
-    void followsTheBeaconBesideAnotherStation_data();
-    void followsTheBeaconBesideAnotherStation();
     void nothingWrongReported_data();
     void nothingWrongReported();
     void liveReportsEachPartRightAndPromptly_data();
@@ -76,15 +74,31 @@ void TestBeaconDecoder::decodesBeacon_data()
     QTest::addColumn<double>("snr");
     QTest::addColumn<double>("wpm");
     QTest::addColumn<bool>("drift");
+    QTest::addColumn<bool>("otherStation");
     QTest::addColumn<int>("transmissions");
     QTest::addColumn<quint64>("seed");
-    QTest::newRow("8 kHz, strong") << 8000 << 10.0 << 20.0 << false << 1 << quint64(1);
-    QTest::newRow("44.1 kHz, 0 dB") << 44100 << 0.0 << 25.0 << false << 1 << quint64(2);
-    QTest::newRow("48 kHz, Doppler") << 48000 << 3.0 << 30.0 << true << 1 << quint64(3);
-    QTest::newRow("slow, two transmissions") << 8000 << 6.0 << 15.0 << false << 2 << quint64(4);
+    QTest::newRow("8 kHz, strong") << 8000 << 10.0 << 20.0 << false << false << 1 << quint64(1);
+    QTest::newRow("44.1 kHz, 0 dB") << 44100 << 0.0 << 25.0 << false << false << 1 << quint64(2);
+    QTest::newRow("48 kHz, Doppler") << 48000 << 3.0 << 30.0 << true << false << 1 << quint64(3);
+    QTest::newRow("slow, two transmissions")
+        << 8000 << 6.0 << 15.0 << false << false << 2 << quint64(4);
     // Every character clearly ahead of its rivals, but by less than once
     // asked of all parts.
-    QTest::newRow("weak, -9 dB") << 8000 << -9.0 << 20.0 << false << 1 << quint64(1005);
+    QTest::newRow("weak, -9 dB") << 8000 << -9.0 << 20.0 << false << false << 1 << quint64(1005);
+    // Another station 80 to 400 Hz away, keyed all through. Each once lost
+    // parts to a track that crossed between the beacon and the other station.
+    QTest::newRow("another station, crossing to and fro")
+        << 8000 << 6.0 << 30.0 << false << true << 1 << quint64(1056);
+    QTest::newRow("another station 100 Hz away")
+        << 8000 << 0.0 << 12.0 << false << true << 1 << quint64(1022);
+    QTest::newRow("another station, skirts of a strong tone")
+        << 8000 << 10.0 << 12.0 << false << true << 1 << quint64(5002);
+    // Here the track leaves for the other station as the beacon ends: the
+    // last part once lost its last character or its last dit.
+    QTest::newRow("another station, leaving at the end")
+        << 8000 << 6.0 << 20.0 << false << true << 1 << quint64(1057);
+    QTest::newRow("another station, leaving early at the end")
+        << 8000 << 10.0 << 20.0 << false << true << 1 << quint64(1806);
 }
 
 void TestBeaconDecoder::decodesBeacon()
@@ -93,6 +107,7 @@ void TestBeaconDecoder::decodesBeacon()
     QFETCH(double, snr);
     QFETCH(double, wpm);
     QFETCH(bool, drift);
+    QFETCH(bool, otherStation);
     QFETCH(int, transmissions);
     QFETCH(quint64, seed);
     BeaconSimOptions options;
@@ -100,14 +115,19 @@ void TestBeaconDecoder::decodesBeacon()
     options.snrDb = snr;
     options.wpm = wpm;
     options.drift = drift;
+    options.otherStation = otherStation;
     options.transmissions = transmissions;
     options.seed = seed;
     const SimulatedRecording recording = SimulateBeacon(options);
     const std::vector<DecodedPart> parts = Decode(recording, 4096);
     QCOMPARE(Heard(parts), Sent(recording));
+    // Beside another station's letters the call sign itself must beat its
+    // rivals by the wider margin to be reported; the parts behind it count
+    // once most of its characters do.
     const auto calls = std::count_if(parts.begin(), parts.end(),
                                      [](const DecodedPart &part) { return part.part == 0; });
-    QCOMPARE(calls, transmissions);
+    if (!otherStation)
+        QCOMPARE(calls, transmissions);
 }
 
 // Here a call sign stretched to twice its length over the parts scores high;
@@ -123,38 +143,6 @@ void TestBeaconDecoder::findsTheSpeedOfAWeakFastBeacon()
     QCOMPARE(Heard(parts), Sent(recording));
     for (const DecodedPart &part : parts)
         QVERIFY2(std::abs(part.speedWpm - 30) < 2, qPrintable(QString::number(part.speedWpm)));
-}
-
-void TestBeaconDecoder::followsTheBeaconBesideAnotherStation_data()
-{
-    QTest::addColumn<double>("snr");
-    QTest::addColumn<double>("wpm");
-    QTest::addColumn<quint64>("seed");
-    // Each once lost parts to a track that crossed between the beacon and
-    // the other station.
-    QTest::newRow("crossing to and fro") << 6.0 << 30.0 << quint64(1056);
-    QTest::newRow("100 Hz apart") << 0.0 << 12.0 << quint64(1022);
-    QTest::newRow("skirts of a strong tone") << 10.0 << 12.0 << quint64(5002);
-    // Here the track leaves for the other station as the beacon ends: the
-    // last part once lost its last character or its last dit.
-    QTest::newRow("leaving at the end") << 6.0 << 20.0 << quint64(1057);
-    QTest::newRow("leaving early at the end") << 10.0 << 20.0 << quint64(1806);
-}
-
-// Another station 80 to 400 Hz away, keyed all through: the beacon's parts
-// come out whole, from its call sign to its last part.
-void TestBeaconDecoder::followsTheBeaconBesideAnotherStation()
-{
-    QFETCH(double, snr);
-    QFETCH(double, wpm);
-    QFETCH(quint64, seed);
-    BeaconSimOptions options;
-    options.snrDb = snr;
-    options.wpm = wpm;
-    options.otherStation = true;
-    options.seed = seed;
-    const SimulatedRecording recording = SimulateBeacon(options);
-    QCOMPARE(Heard(Decode(recording, 4096)), Sent(recording));
 }
 
 void TestBeaconDecoder::nothingWrongReported_data()
