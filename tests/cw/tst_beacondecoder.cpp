@@ -10,6 +10,9 @@
 using namespace Qt::StringLiterals;
 using namespace veltrasat;
 
+// Rows carry the simulated recording's options whole.
+Q_DECLARE_METATYPE(veltrasat::BeaconSimOptions)
+
 namespace {
 
 std::vector<DecodedPart> Decode(const SimulatedRecording &recording, size_t block)
@@ -70,54 +73,36 @@ private Q_SLOTS:
 
 void TestBeaconDecoder::decodesBeacon_data()
 {
-    QTest::addColumn<int>("rate");
-    QTest::addColumn<double>("snr");
-    QTest::addColumn<double>("wpm");
-    QTest::addColumn<bool>("drift");
-    QTest::addColumn<bool>("otherStation");
-    QTest::addColumn<int>("transmissions");
-    QTest::addColumn<quint64>("seed");
-    QTest::newRow("8 kHz, strong") << 8000 << 10.0 << 20.0 << false << false << 1 << quint64(1);
-    QTest::newRow("44.1 kHz, 0 dB") << 44100 << 0.0 << 25.0 << false << false << 1 << quint64(2);
-    QTest::newRow("48 kHz, Doppler") << 48000 << 3.0 << 30.0 << true << false << 1 << quint64(3);
+    QTest::addColumn<BeaconSimOptions>("options");
+    QTest::newRow("8 kHz, strong") << BeaconSimOptions{.snrDb = 10, .wpm = 20, .seed = 1};
+    QTest::newRow("44.1 kHz, 0 dB")
+        << BeaconSimOptions{.sampleRate = 44100, .snrDb = 0, .wpm = 25, .seed = 2};
+    QTest::newRow("48 kHz, Doppler")
+        << BeaconSimOptions{.sampleRate = 48000, .snrDb = 3, .wpm = 30, .drift = true, .seed = 3};
     QTest::newRow("slow, two transmissions")
-        << 8000 << 6.0 << 15.0 << false << false << 2 << quint64(4);
+        << BeaconSimOptions{.snrDb = 6, .wpm = 15, .transmissions = 2, .seed = 4};
     // Every character clearly ahead of its rivals, but by less than once
     // asked of all parts.
-    QTest::newRow("weak, -9 dB") << 8000 << -9.0 << 20.0 << false << false << 1 << quint64(1005);
+    QTest::newRow("weak, -9 dB") << BeaconSimOptions{.snrDb = -9, .wpm = 20, .seed = 1005};
     // Another station 80 to 400 Hz away, keyed all through. Each once lost
     // parts to a track that crossed between the beacon and the other station.
     QTest::newRow("another station, crossing to and fro")
-        << 8000 << 6.0 << 30.0 << false << true << 1 << quint64(1056);
+        << BeaconSimOptions{.snrDb = 6, .wpm = 30, .otherStation = true, .seed = 1056};
     QTest::newRow("another station 100 Hz away")
-        << 8000 << 0.0 << 12.0 << false << true << 1 << quint64(1022);
+        << BeaconSimOptions{.snrDb = 0, .wpm = 12, .otherStation = true, .seed = 1022};
     QTest::newRow("another station, skirts of a strong tone")
-        << 8000 << 10.0 << 12.0 << false << true << 1 << quint64(5002);
+        << BeaconSimOptions{.snrDb = 10, .wpm = 12, .otherStation = true, .seed = 5002};
     // Here the track leaves for the other station as the beacon ends: the
     // last part once lost its last character or its last dit.
     QTest::newRow("another station, leaving at the end")
-        << 8000 << 6.0 << 20.0 << false << true << 1 << quint64(1057);
+        << BeaconSimOptions{.snrDb = 6, .wpm = 20, .otherStation = true, .seed = 1057};
     QTest::newRow("another station, leaving early at the end")
-        << 8000 << 10.0 << 20.0 << false << true << 1 << quint64(1806);
+        << BeaconSimOptions{.snrDb = 10, .wpm = 20, .otherStation = true, .seed = 1806};
 }
 
 void TestBeaconDecoder::decodesBeacon()
 {
-    QFETCH(int, rate);
-    QFETCH(double, snr);
-    QFETCH(double, wpm);
-    QFETCH(bool, drift);
-    QFETCH(bool, otherStation);
-    QFETCH(int, transmissions);
-    QFETCH(quint64, seed);
-    BeaconSimOptions options;
-    options.sampleRate = rate;
-    options.snrDb = snr;
-    options.wpm = wpm;
-    options.drift = drift;
-    options.otherStation = otherStation;
-    options.transmissions = transmissions;
-    options.seed = seed;
+    QFETCH(BeaconSimOptions, options);
     const SimulatedRecording recording = SimulateBeacon(options);
     const std::vector<DecodedPart> parts = Decode(recording, 4096);
     QCOMPARE(Heard(parts), Sent(recording));
@@ -126,8 +111,8 @@ void TestBeaconDecoder::decodesBeacon()
     // once most of its characters do.
     const auto calls = std::count_if(parts.begin(), parts.end(),
                                      [](const DecodedPart &part) { return part.part == 0; });
-    if (!otherStation)
-        QCOMPARE(calls, transmissions);
+    if (!options.otherStation)
+        QCOMPARE(calls, options.transmissions);
 }
 
 // Here a call sign stretched to twice its length over the parts scores high;
@@ -147,23 +132,23 @@ void TestBeaconDecoder::findsTheSpeedOfAWeakFastBeacon()
 
 void TestBeaconDecoder::nothingWrongReported_data()
 {
-    QTest::addColumn<double>("snr");
-    QTest::addColumn<double>("wpm");
-    QTest::addColumn<double>("fadeDb");
-    QTest::addColumn<bool>("otherStation");
-    QTest::addColumn<int>("transmissions");
-    QTest::addColumn<quint64>("seed");
+    QTest::addColumn<BeaconSimOptions>("options");
     // In each, a null once took elements of a character beside a word gap,
     // and what was left was reported as another character.
     QTest::newRow("fade, slow: A heard as T")
-        << 10.0 << 12.0 << 20.0 << false << 1 << quint64(1016);
-    QTest::newRow("fade: 1 heard as 2") << 10.0 << 20.0 << 20.0 << false << 1 << quint64(1091);
-    QTest::newRow("fade, fast: 1 heard as 2") << 6.0 << 30.0 << 20.0 << false << 1 << quint64(1185);
+        << BeaconSimOptions{.snrDb = 10, .wpm = 12, .fadeDb = 20, .seed = 1016};
+    QTest::newRow("fade: 1 heard as 2")
+        << BeaconSimOptions{.snrDb = 10, .wpm = 20, .fadeDb = 20, .seed = 1091};
+    QTest::newRow("fade, fast: 1 heard as 2")
+        << BeaconSimOptions{.snrDb = 6, .wpm = 30, .fadeDb = 20, .seed = 1185};
     // In each, letters of a station 80 to 400 Hz away once made a part the
     // beacon did not send (the one named).
-    QTest::newRow("another station: 1 17 2") << -6.0 << 20.0 << 0.0 << true << 2 << quint64(13);
-    QTest::newRow("another station: 1 05 20") << 0.0 << 20.0 << 0.0 << true << 2 << quint64(29);
-    QTest::newRow("another station: 2 111 211") << 0.0 << 20.0 << 0.0 << true << 2 << quint64(34);
+    QTest::newRow("another station: 1 17 2") << BeaconSimOptions{
+        .snrDb = -6, .wpm = 20, .otherStation = true, .transmissions = 2, .seed = 13};
+    QTest::newRow("another station: 1 05 20") << BeaconSimOptions{
+        .snrDb = 0, .wpm = 20, .otherStation = true, .transmissions = 2, .seed = 29};
+    QTest::newRow("another station: 2 111 211") << BeaconSimOptions{
+        .snrDb = 0, .wpm = 20, .otherStation = true, .transmissions = 2, .seed = 34};
 }
 
 // A part is reported only when it was heard: one that went through a null
@@ -171,19 +156,7 @@ void TestBeaconDecoder::nothingWrongReported_data()
 // was sent.
 void TestBeaconDecoder::nothingWrongReported()
 {
-    QFETCH(double, snr);
-    QFETCH(double, wpm);
-    QFETCH(double, fadeDb);
-    QFETCH(bool, otherStation);
-    QFETCH(int, transmissions);
-    QFETCH(quint64, seed);
-    BeaconSimOptions options;
-    options.snrDb = snr;
-    options.wpm = wpm;
-    options.fadeDb = fadeDb;
-    options.otherStation = otherStation;
-    options.transmissions = transmissions;
-    options.seed = seed;
+    QFETCH(BeaconSimOptions, options);
     const SimulatedRecording recording = SimulateBeacon(options);
     const QStringList sent = Sent(recording);
     QStringList notSent;
@@ -196,29 +169,29 @@ void TestBeaconDecoder::nothingWrongReported()
 
 void TestBeaconDecoder::liveReportsEachPartRightAndPromptly_data()
 {
-    QTest::addColumn<double>("snr");
-    QTest::addColumn<double>("wpm");
-    QTest::addColumn<bool>("drift");
-    QTest::addColumn<bool>("otherStation");
-    QTest::addColumn<quint64>("seed");
+    QTest::addColumn<BeaconSimOptions>("options");
     QTest::addColumn<double>("latest"); // seconds after a part's end
     // Here a part still being sent once bent the part before it.
     QTest::newRow("fast, one part after another")
-        << 6.0 << 30.0 << false << false << quint64(21) << 1.0;
-    QTest::newRow("Doppler") << 6.0 << 20.0 << true << false << quint64(7) << 1.0;
+        << BeaconSimOptions{.snrDb = 6, .wpm = 30, .seed = 21} << 1.0;
+    QTest::newRow("Doppler") << BeaconSimOptions{.snrDb = 6, .wpm = 20, .drift = true, .seed = 7}
+                             << 1.0;
     // Here a part was once reported without its last character; it now
     // waits for a later search.
-    QTest::newRow("slow, steep Doppler") << 10.0 << 12.0 << true << false << quint64(1049) << 3.0;
+    QTest::newRow("slow, steep Doppler")
+        << BeaconSimOptions{.snrDb = 10, .wpm = 12, .drift = true, .seed = 1049} << 3.0;
     // Here a word gap was once missed, at 30 WPM because the spectra smear
     // over much of it, and slowly because one noisy spectrum in it looked keyed.
     QTest::newRow("fast, short word gaps")
-        << 10.0 << 30.0 << false << false << quint64(1051) << 1.0;
+        << BeaconSimOptions{.snrDb = 10, .wpm = 30, .seed = 1051} << 1.0;
     QTest::newRow("slow, noise in a word gap")
-        << -6.0 << 12.0 << false << false << quint64(1016) << 1.0;
+        << BeaconSimOptions{.snrDb = -6, .wpm = 12, .seed = 1016} << 1.0;
     // Here the word ends watched were once the other station's, and the
     // beacon's parts waited for the periodic search.
-    QTest::newRow("another station, slow") << 0.0 << 12.0 << false << true << quint64(1011) << 1.0;
-    QTest::newRow("another station, fast") << 10.0 << 30.0 << false << true << quint64(1036) << 1.0;
+    QTest::newRow("another station, slow")
+        << BeaconSimOptions{.snrDb = 0, .wpm = 12, .otherStation = true, .seed = 1011} << 1.0;
+    QTest::newRow("another station, fast")
+        << BeaconSimOptions{.snrDb = 10, .wpm = 30, .otherStation = true, .seed = 1036} << 1.0;
 }
 
 // Fed as a receiver feeds it: a tenth of a second at a time, searching at
@@ -226,18 +199,8 @@ void TestBeaconDecoder::liveReportsEachPartRightAndPromptly_data()
 // promptly after its last element.
 void TestBeaconDecoder::liveReportsEachPartRightAndPromptly()
 {
-    QFETCH(double, snr);
-    QFETCH(double, wpm);
-    QFETCH(bool, drift);
-    QFETCH(bool, otherStation);
-    QFETCH(quint64, seed);
+    QFETCH(BeaconSimOptions, options);
     QFETCH(double, latest);
-    BeaconSimOptions options;
-    options.snrDb = snr;
-    options.wpm = wpm;
-    options.drift = drift;
-    options.otherStation = otherStation;
-    options.seed = seed;
     options.trailSeconds = 3;
     const SimulatedRecording recording = SimulateBeacon(options);
     BeaconDecoder decoder(recording.sampleRate, {.updateSeconds = 2, .searchAtWordEnds = true});
