@@ -54,7 +54,7 @@ constexpr double MarginThreshold = 1.5;
 constexpr double FadingMarginThreshold = 3.5;
 constexpr double FadingSpreadDb = 6;
 // A smoothed spectral level this far over the noise is a keyed signal.
-constexpr float BesideKeyedLevel = 10;
+constexpr float KeyedLevel = 10;
 // Calls scoring under this share of one heard are not searched.
 constexpr double WeakCallShare = 0.3;
 // Units of audio after a part before it is reported: past the longest
@@ -353,7 +353,7 @@ void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float>
     const auto keyed = [&](int bin, size_t from, size_t to) {
         for (size_t f = from; f < std::min(to, frames); ++f) {
             for (int d = std::max(0, bin - 1); d <= std::min(Bins - 1, bin + 1); ++d) {
-                if (levels[f * Bins + size_t(d)] > 10)
+                if (levels[f * Bins + size_t(d)] > KeyedLevel)
                     return true;
             }
         }
@@ -802,7 +802,7 @@ void BeaconDecoder::State::Aim(const std::vector<float> &levels, const std::vect
     double n = 0, st = 0, sf = 0, stt = 0, stf = 0;
     const size_t from = frames > 94 ? frames - 94 : 0;
     for (size_t f = from; f < frames; ++f) {
-        if (levels[f * Bins + size_t(track[f])] < 10)
+        if (levels[f * Bins + size_t(track[f])] < KeyedLevel)
             continue;
         const double t = SpectrumSeconds(spectrumBase + std::int64_t(f));
         const double hz = signal.frequency[f];
@@ -1438,7 +1438,7 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
             for (int d = 4; d <= 26 && !beside; ++d) {
                 for (int b : {centre - d, centre + d})
                     beside = beside || (b >= 0 && b < Bins &&
-                                        smoothedLevels[f * Bins + size_t(b)] > BesideKeyedLevel);
+                                        smoothedLevels[f * Bins + size_t(b)] > KeyedLevel);
             }
             keyed += beside ? 1 : 0;
             ++all;
