@@ -1113,12 +1113,8 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
     for (int k = 0; k < steps; ++k)
         q[size_t(k) + 1] = at(origin + (k + 1) * step) - at(origin);
 
-    // Where step k of the sequence clock lies, in baseband samples; whether
-    // what ends there has enough audio after it to be reported.
+    // Where step k of the sequence clock lies, in baseband samples.
     const auto position = [&](int k) { return origin + k * step; };
-    const auto settles = [&](int k) {
-        return final || position(k) + SettleUnits * unit <= samples;
-    };
 
     const auto emit = [&](char c, size_t stretch, int start) {
         const Shape &shape = shapes[size_t(c)][stretch];
@@ -1238,7 +1234,44 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
 
     // The best path. Until the stream ends it may stop inside a part: one
     // still being sent must not bend the parts before it into a shape that
-    // ends with the audio.
+    // ends with the audio. Nor may a character the audio stops inside: the
+    // path may end before it, credited with the best that any character cut
+    // off there scores. cutOff[k] is that credit for a path ending at step
+    // k, cutOffFrom[k] where the character it stands for begins.
+    std::vector<double> cutOff(width, 0.0);
+    std::vector<int> cutOffFrom(width, steps);
+    if (!final) {
+        constexpr int Longest = 20 * StepsPerUnit; // "0" stretched
+        double fits = 0;
+        int fitsFrom = steps;
+        for (int begin = steps - 1; begin >= std::max(0, steps - Longest); --begin) {
+            for (char c : AnyCharacter) {
+                for (const Shape &shape : shapes[size_t(c)]) {
+                    if (begin + shape.length <= steps)
+                        continue;
+                    double sum = 0;
+                    for (const auto &[a, b] : shape.marks) {
+                        if (begin + a < steps)
+                            sum += q[size_t(std::min(begin + b, steps))] - q[size_t(begin + a)];
+                    }
+                    if (sum > fits) {
+                        fits = sum;
+                        fitsFrom = begin;
+                    }
+                }
+            }
+            // A letter gap at least between the path's end and the character.
+            const int k = begin - 2 * StepsPerUnit;
+            if (k >= 0) {
+                cutOff[size_t(k)] = fits;
+                cutOffFrom[size_t(k)] = fitsFrom;
+            }
+        }
+        for (int k = std::max(0, steps - Longest - 2 * StepsPerUnit); k-- > 0;) {
+            cutOff[size_t(k)] = fits;
+            cutOffFrom[size_t(k)] = fitsFrom;
+        }
+    }
     double top = NegativeInfinity;
     size_t endNode = 0;
     int endStep = 0;
@@ -1246,8 +1279,9 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
         if (final && !grammar[n].accepting)
             continue;
         for (int k = 1; k <= steps; ++k) {
-            if (best[n * width + size_t(k)] > top) {
-                top = best[n * width + size_t(k)];
+            const double value = best[n * width + size_t(k)] + cutOff[size_t(k)];
+            if (value > top) {
+                top = value;
                 endNode = n;
                 endStep = k;
             }
@@ -1255,6 +1289,15 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
     }
     if (top == NegativeInfinity)
         return spans;
+    // A character cut off closer than a word gap after the path's end may
+    // belong to the part that ends there: that part is not complete yet.
+    const bool cutShort =
+        cutOff[size_t(endStep)] > 0 && cutOffFrom[size_t(endStep)] < endStep + 5 * StepsPerUnit;
+    const int openFrom = cutShort ? endStep : steps + 1;
+    // Whether what ends at step k has enough audio after it to be reported.
+    const auto settles = [&](int k) {
+        return final || (position(k) + SettleUnits * unit <= samples && k < openFrom);
+    };
     std::vector<HeardChar> heard;
     size_t n = endNode;
     int k = endStep;

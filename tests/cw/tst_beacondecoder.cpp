@@ -186,6 +186,13 @@ void TestBeaconDecoder::liveReportsEachPartRightAndPromptly_data()
         << BeaconSimOptions{.snrDb = 10, .wpm = 30, .seed = 1051} << 1.0;
     QTest::newRow("slow, noise in a word gap")
         << BeaconSimOptions{.snrDb = -6, .wpm = 12, .seed = 1016} << 1.0;
+    // Here the next part's first character, cut off by the search at a
+    // word end, was once taken for a part of its own, and the part before
+    // it bent to make room.
+    QTest::newRow("next part already begun")
+        << BeaconSimOptions{.snrDb = 0, .wpm = 20, .seed = 1011} << 1.0;
+    QTest::newRow("next part already begun, two parts")
+        << BeaconSimOptions{.snrDb = 0, .wpm = 20, .seed = 1033} << 1.0;
     // Here the word ends watched were once the other station's, and the
     // beacon's parts waited for the periodic search.
     QTest::newRow("another station, slow")
