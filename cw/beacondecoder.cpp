@@ -417,7 +417,7 @@ struct BeaconDecoder::State
 
     void Append(std::span<const float> samples);
     void WatchForWordEnd();
-    void Search(bool final, int tracks = Tracks);
+    void Search(bool final);
     // Decodes along a track; returns whether a call sign was heard on it.
     bool SearchTrack(const TrackSignal &signal, bool final);
     // Where the tone on a track goes next, for watching it between searches.
@@ -489,7 +489,6 @@ struct BeaconDecoder::State
     std::vector<DecodedPart> pendingParts;
     std::vector<DecodedTransmission> pendingTransmissions;
     double trackedFrequency = 0;
-    int wordEndTracks = 1; // tracks the last search needed to find the beacon on
     // For searching at word ends: where the tone goes, the speed last heard,
     // the last spectrum in which the tone was plainly keyed.
     double trackedSlope = 0; // Hz a second
@@ -621,10 +620,8 @@ void BeaconDecoder::State::Append(std::span<const float> samples)
             WatchForWordEnd();
         ++nextSpectrum;
     }
-    if (double(end - lastSearch) >= options.updateSeconds * Rate)
+    if (double(end - lastSearch) >= options.updateSeconds * Rate || wordEnded)
         Search(false);
-    else if (wordEnded)
-        Search(false, wordEndTracks);
     wordEnded = false;
 }
 
@@ -694,7 +691,7 @@ void BeaconDecoder::State::SmoothLevels(size_t f, std::vector<float> &levels) co
     }
 }
 
-void BeaconDecoder::State::Search(bool final, int tracks)
+void BeaconDecoder::State::Search(bool final)
 {
     const std::int64_t end = audioBase + std::int64_t(audio.size());
     lastSearch = end;
@@ -727,7 +724,7 @@ void BeaconDecoder::State::Search(bool final, int tracks)
     }
     // Each track after the first keeps away from those before: a station nearby.
     std::vector<std::vector<int>> paths;
-    for (int track = 0; track < tracks; ++track) {
+    for (int track = 0; track < Tracks; ++track) {
         paths.push_back(StrongestPath(ridge));
         for (size_t f = 0; f < frames; ++f) {
             const int bin = paths.back()[f];
@@ -751,10 +748,6 @@ void BeaconDecoder::State::Search(bool final, int tracks)
         }
     }
     Aim(levels, paths[tracked], signals[tracked]);
-    // A word end seen on the beacon is searched on as many tracks as it
-    // took to find it last time.
-    if (tracks == Tracks && beaconFound)
-        wordEndTracks = int(tracked) + 1;
 
     // Close transmissions nothing more can come to.
     const double endTime = double(end) / Rate;

@@ -199,6 +199,10 @@ void TestBeaconDecoder::liveReportsEachPartRightAndPromptly_data()
         << BeaconSimOptions{.snrDb = 0, .wpm = 12, .otherStation = true, .seed = 1011} << 1.0;
     QTest::newRow("another station, fast")
         << BeaconSimOptions{.snrDb = 10, .wpm = 30, .otherStation = true, .seed = 1036} << 1.0;
+    // Here the beacon's track, searched alone at a word end, went on to the
+    // other station's marks, and the beacon's part seemed to go on.
+    QTest::newRow("another station keyed as the beacon's part ends")
+        << BeaconSimOptions{.snrDb = 10, .wpm = 20, .otherStation = true, .seed = 1245} << 1.0;
 }
 
 // Fed as a receiver feeds it: a tenth of a second at a time, searching at
