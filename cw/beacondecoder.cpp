@@ -1131,12 +1131,14 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
     constexpr int LetterGap = 3 * StepsPerUnit;
     constexpr int WordGap = 7 * StepsPerUnit;
     constexpr int PauseGap = 12 * StepsPerUnit;
-    const auto gapCost = [](int gap, Gap kind) {
-        if (kind == Gap::Pause)
-            return 0.0;
+    // The cost of each gap of each kind, looked up in the search's inner loop.
+    constexpr int LongestGap = 14 * StepsPerUnit;
+    std::array<std::array<double, LongestGap + 1>, 3> gapCosts{};
+    for (const Gap kind : {Gap::Letter, Gap::Word}) {
         const double nominal = kind == Gap::Word ? WordGap : LetterGap;
-        return 0.25 * std::abs(gap - nominal) / StepsPerUnit;
-    };
+        for (int gap = 0; gap <= LongestGap; ++gap)
+            gapCosts[size_t(kind)][size_t(gap)] = 0.25 * std::abs(gap - nominal) / StepsPerUnit;
+    }
     // Where a transmission may start: at each call sign found, give or take a unit.
     std::vector<bool> start(width, false);
     for (const CallCandidate &c : calls) {
@@ -1210,10 +1212,11 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
             for (size_t p = 0; p < node.predecessors.size(); ++p) {
                 const auto &[predecessor, kind] = node.predecessors[p];
                 const int low = kind == Gap::Word ? 5 * StepsPerUnit - 2 : 2 * StepsPerUnit;
-                const int high = kind == Gap::Word ? 14 * StepsPerUnit : 5 * StepsPerUnit - 3;
+                const int high = kind == Gap::Word ? LongestGap : 5 * StepsPerUnit - 3;
+                const auto &costs = gapCosts[size_t(kind)];
+                const float *before = best.data() + size_t(predecessor) * width + size_t(k);
                 for (int g = low; g <= high && g <= k; ++g) {
-                    const double value =
-                        best[size_t(predecessor) * width + size_t(k - g)] - gapCost(g, kind);
+                    const double value = *(before - g) - costs[size_t(g)];
                     if (value > top) {
                         top = value;
                         from[here] = std::uint8_t(p);
