@@ -1155,7 +1155,16 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
     std::vector<float> pauseBest(width, float(NegativeInfinity));
     std::vector<std::int32_t> pauseFrom(width, -1);
 
+    // How well each character ending at the step fits: the same for every
+    // node that allows it.
+    std::vector<std::array<double, Stretches.size()>> fits(shapes.size());
     for (int k = 1; k <= steps; ++k) {
+        for (char c : AnyCharacter) {
+            for (size_t s = 0; s < Stretches.size(); ++s) {
+                const int begin = k - shapes[size_t(c)][s].length;
+                fits[size_t(c)][s] = begin < 0 ? NegativeInfinity : emit(c, s, begin);
+            }
+        }
         for (size_t n = 0; n < nodes; ++n) {
             const Node &node = grammar[n];
             double top = NegativeInfinity;
@@ -1169,7 +1178,7 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
                     const double before = ready[n * width + size_t(begin)];
                     if (before == NegativeInfinity)
                         continue;
-                    const double value = before + emit(node.allowed[c], s, begin) - charCost[n];
+                    const double value = before + fits[size_t(node.allowed[c])][s] - charCost[n];
                     if (value > top) {
                         top = value;
                         pick = std::uint8_t(c * 4 + s);
