@@ -1247,8 +1247,8 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
     std::vector<int> cutOffFrom(width, steps);
     if (!final) {
         constexpr int Longest = 20 * StepsPerUnit; // "0" stretched
-        double fits = 0;
-        int fitsFrom = steps;
+        double cutScore = 0;
+        int cutFrom = steps;
         for (int begin = steps - 1; begin >= std::max(0, steps - Longest); --begin) {
             for (char c : AnyCharacter) {
                 for (const Shape &shape : shapes[size_t(c)]) {
@@ -1259,22 +1259,22 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
                         if (begin + a < steps)
                             sum += q[size_t(std::min(begin + b, steps))] - q[size_t(begin + a)];
                     }
-                    if (sum > fits) {
-                        fits = sum;
-                        fitsFrom = begin;
+                    if (sum > cutScore) {
+                        cutScore = sum;
+                        cutFrom = begin;
                     }
                 }
             }
             // A letter gap at least between the path's end and the character.
             const int k = begin - 2 * StepsPerUnit;
             if (k >= 0) {
-                cutOff[size_t(k)] = fits;
-                cutOffFrom[size_t(k)] = fitsFrom;
+                cutOff[size_t(k)] = cutScore;
+                cutOffFrom[size_t(k)] = cutFrom;
             }
         }
         for (int k = std::max(0, steps - Longest - 2 * StepsPerUnit); k-- > 0;) {
-            cutOff[size_t(k)] = fits;
-            cutOffFrom[size_t(k)] = fitsFrom;
+            cutOff[size_t(k)] = cutScore;
+            cutOffFrom[size_t(k)] = cutFrom;
         }
     }
     double top = NegativeInfinity;

@@ -191,7 +191,7 @@ void TestBeaconDecoder::liveReportsEachPartRightAndPromptly_data()
     // it bent to make room.
     QTest::newRow("next part already begun")
         << BeaconSimOptions{.snrDb = 0, .wpm = 20, .seed = 1011} << 1.0;
-    QTest::newRow("next part already begun, two parts")
+    QTest::newRow("next part already begun, after a short part")
         << BeaconSimOptions{.snrDb = 0, .wpm = 20, .seed = 1033} << 1.0;
     // Here the word ends watched were once the other station's, and the
     // beacon's parts waited for the periodic search.
