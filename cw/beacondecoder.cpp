@@ -732,12 +732,12 @@ void BeaconDecoder::State::Search(bool final)
                 ridge[f * Bins + size_t(b)] -= 8;
         }
     }
+    static_assert(Tracks == 2, "the tracks untangled are a pair");
     const int newest = paths.front().back();
-    if (paths.size() == 2)
-        Untangle(paths[0], paths[1], levels);
+    Untangle(paths[0], paths[1], levels);
     // The tone watched between searches: the beacon where a call sign was
     // heard, else the strongest at the newest spectrum.
-    size_t tracked = paths.size() == 2 && paths[1].back() == newest ? 1 : 0;
+    size_t tracked = paths[1].back() == newest ? 1 : 0;
     bool beaconFound = false;
     std::vector<TrackSignal> signals;
     for (size_t track = 0; track < paths.size(); ++track) {
@@ -1109,14 +1109,21 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
     // Where step k of the sequence clock lies, in baseband samples.
     const auto position = [&](int k) { return origin + k * step; };
 
+    // How well the marks of a shape starting at step `start` fit, as far as
+    // step `end`; a character fits whole only where the audio holds it.
+    const auto marksFit = [&](const Shape &shape, int start, int end) {
+        double sum = 0;
+        for (const auto &[s, e] : shape.marks) {
+            if (start + s < end)
+                sum += q[size_t(std::min(start + e, end))] - q[size_t(start + s)];
+        }
+        return sum;
+    };
     const auto emit = [&](char c, size_t stretch, int start) {
         const Shape &shape = shapes[size_t(c)][stretch];
         if (start < 0 || start + shape.length > steps)
             return NegativeInfinity;
-        double sum = 0;
-        for (const auto &[s, e] : shape.marks)
-            sum += q[size_t(start + e)] - q[size_t(start + s)];
-        return sum;
+        return marksFit(shape, start, steps);
     };
 
     // Sequence search: best[n][k] scores a path whose character at node n
@@ -1131,6 +1138,7 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
     constexpr int LetterGap = 3 * StepsPerUnit;
     constexpr int WordGap = 7 * StepsPerUnit;
     constexpr int PauseGap = 12 * StepsPerUnit;
+    constexpr int ShortestLetterGap = 2 * StepsPerUnit;
     // The cost of each gap of each kind, looked up in the search's inner loop.
     constexpr int LongestGap = 14 * StepsPerUnit;
     std::array<std::array<double, LongestGap + 1>, 3> gapCosts{};
@@ -1220,7 +1228,7 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
             }
             for (size_t p = 0; p < node.predecessors.size(); ++p) {
                 const auto &[predecessor, kind] = node.predecessors[p];
-                const int low = kind == Gap::Word ? 5 * StepsPerUnit - 2 : 2 * StepsPerUnit;
+                const int low = kind == Gap::Word ? 5 * StepsPerUnit - 2 : ShortestLetterGap;
                 const int high = kind == Gap::Word ? LongestGap : 5 * StepsPerUnit - 3;
                 const auto &costs = gapCosts[size_t(kind)];
                 const float *before = best.data() + size_t(predecessor) * width + size_t(k);
@@ -1254,11 +1262,7 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
                 for (const Shape &shape : shapes[size_t(c)]) {
                     if (begin + shape.length <= steps)
                         continue;
-                    double sum = 0;
-                    for (const auto &[a, b] : shape.marks) {
-                        if (begin + a < steps)
-                            sum += q[size_t(std::min(begin + b, steps))] - q[size_t(begin + a)];
-                    }
+                    const double sum = marksFit(shape, begin, steps);
                     if (sum > cutScore) {
                         cutScore = sum;
                         cutFrom = begin;
@@ -1266,13 +1270,13 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
                 }
             }
             // A letter gap at least between the path's end and the character.
-            const int k = begin - 2 * StepsPerUnit;
+            const int k = begin - ShortestLetterGap;
             if (k >= 0) {
                 cutOff[size_t(k)] = cutScore;
                 cutOffFrom[size_t(k)] = cutFrom;
             }
         }
-        for (int k = std::max(0, steps - Longest - 2 * StepsPerUnit); k-- > 0;) {
+        for (int k = std::max(0, steps - Longest - ShortestLetterGap); k-- > 0;) {
             cutOff[size_t(k)] = cutScore;
             cutOffFrom[size_t(k)] = cutFrom;
         }
