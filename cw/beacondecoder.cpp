@@ -32,7 +32,11 @@ constexpr int Bins = LastBin - FirstBin + 1;
 constexpr double BinHz = double(Rate) / FftSize;
 constexpr int Decimation = 16; // baseband at 500 Hz
 constexpr int BasebandRate = Rate / Decimation;
-constexpr int FilterLength = 20 * Decimation + 1;
+// The low pass before the baseband: cut off at 35 Hz, a noise bandwidth of
+// about 54 Hz, which hears a 30 WPM dot better than a wider one does, and
+// 48 ms long, which still keeps a one-unit gap at 30 WPM key-up in the middle.
+constexpr int FilterLength = 24 * Decimation + 1;
+constexpr float CutoffHz = 35;
 constexpr double HistorySeconds = 150;    // longer than the longest transmission
 constexpr double IdleHistorySeconds = 45; // a call sign and a part at 10 WPM, and more
 constexpr int Tracks = 2;                 // the strongest tone, then the next one away from it
@@ -540,7 +544,7 @@ BeaconDecoder::State::State(double sampleRate, BeaconDecoderOptions decoderOptio
     fft = fft_create_plan(FftSize, fftIn.data(), fftOut.data(), LIQUID_FFT_FORWARD, 0);
     for (int i = 0; i < FftSize; ++i)
         window[size_t(i)] = float(liquid_hann(unsigned(i), FftSize));
-    liquid_firdes_kaiser(FilterLength, 50.0f / Rate, 60.0f, 0.0f, lowPass.data());
+    liquid_firdes_kaiser(FilterLength, CutoffHz / Rate, 60.0f, 0.0f, lowPass.data());
     double sum = 0, squares = 0;
     for (float h : lowPass)
         sum += h;

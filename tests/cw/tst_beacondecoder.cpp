@@ -84,6 +84,9 @@ void TestBeaconDecoder::decodesBeacon_data()
     // Every character clearly ahead of its rivals, but by less than once
     // asked of all parts.
     QTest::newRow("weak, -9 dB") << BeaconSimOptions{.snrDb = -9, .wpm = 20, .seed = 1005};
+    // A dot of 40 ms: behind a wider low pass only the call sign was heard.
+    QTest::newRow("weak and fast, -6 dB")
+        << BeaconSimOptions{.snrDb = -6, .wpm = 30, .seed = 60003};
     // Another station 80 to 400 Hz away, keyed all through. Each once lost
     // parts to a track that crossed between the beacon and the other station.
     QTest::newRow("another station, crossing to and fro")
