@@ -69,7 +69,13 @@ constexpr double SettleUnits = 6;
 // How much longer than the usual word gap one may be, in units.
 constexpr double SteadyGapUnits = 1.5;
 // How far a mark's level reaches, in seconds: shorter than the fastest fades.
+// Where the marks stand well over the noise (their median over
+// ShortReachSnrDb, as SNR in 2500 Hz), fewer of them give a level as sure,
+// and the shorter reach follows a fade into its nulls: a character there
+// does not lose its weak elements to a level taken from strong ones nearby.
 constexpr double LevelTau = 0.15;
+constexpr double ShortLevelTau = 0.08;
+constexpr double ShortReachSnrDb = -3.5;
 // The least log level a track counts, so that a silent spectrum sinks no path,
 // and the most, so that no spectrum outweighs many; the most is over the
 // skirts of a strong tone, so that the path keeps to its peak.
@@ -1349,26 +1355,47 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
             }
         }
         // Each sample's level: the marks' power above the noise, weighed
-        // down by e^(-distance / LevelTau) on both sides, so that it follows a
-        // fade and bridges the gaps between marks.
-        const double decay = std::exp(-1.0 / (LevelTau * BasebandRate));
-        std::vector<double> weighed(count), weights(count);
-        double sum = 0, weight = 0;
+        // down by e^(-distance / reach) on both sides, so that it follows a
+        // fade and bridges the gaps between marks; none far from any mark.
+        const auto levelsReaching = [&](double reach) {
+            const double decay = std::exp(-1.0 / (reach * BasebandRate));
+            std::vector<double> weighed(count), weights(count), levels(count, -1.0);
+            double sum = 0, weight = 0;
+            for (size_t j = 0; j < count; ++j) {
+                sum = sum * decay + (mask[j] ? signal.power[j] - signal.noise[j] : 0.0);
+                weight = weight * decay + mask[j];
+                weighed[j] = sum;
+                weights[j] = weight;
+            }
+            sum = weight = 0;
+            for (size_t j = count; j-- > 0;) {
+                const double marks = weights[j] + weight;
+                if (marks >= 0.05)
+                    levels[j] = (weighed[j] + sum) / marks;
+                sum = (sum + (mask[j] ? signal.power[j] - signal.noise[j] : 0.0)) * decay;
+                weight = (weight + mask[j]) * decay;
+            }
+            return levels;
+        };
+        std::vector<double> levels = levelsReaching(LevelTau);
+        std::vector<float> marksOverNoise;
         for (size_t j = 0; j < count; ++j) {
-            sum = sum * decay + (mask[j] ? signal.power[j] - signal.noise[j] : 0.0);
-            weight = weight * decay + mask[j];
-            weighed[j] = sum;
-            weights[j] = weight;
+            if (mask[j] && levels[j] >= 0)
+                marksOverNoise.push_back(float(levels[j] / signal.noise[j]));
         }
-        sum = weight = 0;
+        if (!marksOverNoise.empty() &&
+            Median(marksOverNoise) * noiseBandwidth / 2500 > std::pow(10.0, ShortReachSnrDb / 10)) {
+            // Where no mark is near enough for the short reach, the long one holds.
+            const std::vector<double> near = levelsReaching(ShortLevelTau);
+            for (size_t j = 0; j < count; ++j) {
+                if (near[j] >= 0)
+                    levels[j] = near[j];
+            }
+        }
         TrackSignal refined = signal;
-        for (size_t j = count; j-- > 0;) {
-            const double total = weighed[j] + sum;
-            const double marks = weights[j] + weight;
-            if (marks >= 0.05)
-                refined.signal[j] = float(std::max(total / marks, 0.3 * signal.noise[j]));
-            sum = (sum + (mask[j] ? signal.power[j] - signal.noise[j] : 0.0)) * decay;
-            weight = (weight + mask[j]) * decay;
+        for (size_t j = 0; j < count; ++j) {
+            if (levels[j] >= 0)
+                refined.signal[j] = float(std::max(levels[j], 0.3 * signal.noise[j]));
         }
         Likelihoods(refined);
         return DecodeCalls(refined, calls, final, refinements - 1);

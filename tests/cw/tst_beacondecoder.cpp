@@ -144,6 +144,12 @@ void TestBeaconDecoder::nothingWrongReported_data()
         << BeaconSimOptions{.snrDb = 10, .wpm = 20, .fadeDb = 20, .seed = 1091};
     QTest::newRow("fade, fast: 1 heard as 2")
         << BeaconSimOptions{.snrDb = 6, .wpm = 30, .fadeDb = 20, .seed = 1185};
+    // In these the level came from strong marks beside the null, and a
+    // character's weak elements there looked key-up.
+    QTest::newRow("fade: 4 heard as A")
+        << BeaconSimOptions{.snrDb = 6, .wpm = 20, .fadeDb = 20, .seed = 70027};
+    QTest::newRow("fade, fast: 0 heard as 1")
+        << BeaconSimOptions{.snrDb = 6, .wpm = 30, .fadeDb = 20, .seed = 70028};
     // In each, letters of a station 80 to 400 Hz away once made a part the
     // beacon did not send (the one named).
     QTest::newRow("another station: 1 17 2") << BeaconSimOptions{
