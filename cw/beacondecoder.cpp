@@ -442,6 +442,12 @@ struct BeaconDecoder::State
                                                        const std::vector<CallCandidate> &calls,
                                                        bool final, int refinements);
     void Likelihoods(TrackSignal &signal) const;
+    // The SNR (carrier over noise in 2500 Hz) of a carrier this many times
+    // the baseband's noise.
+    double SnrDb(double overNoise) const
+    {
+        return 10 * std::log10(std::max(1e-6, overNoise * noiseBandwidth / 2500));
+    }
 
     // Brings a block of input to Rate and appends it.
     void Resample(std::span<float> block);
@@ -1383,8 +1389,7 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
             if (mask[j] && levels[j] >= 0)
                 marksOverNoise.push_back(float(levels[j] / signal.noise[j]));
         }
-        if (!marksOverNoise.empty() &&
-            Median(marksOverNoise) * noiseBandwidth / 2500 > std::pow(10.0, ShortReachSnrDb / 10)) {
+        if (!marksOverNoise.empty() && SnrDb(Median(marksOverNoise)) > ShortReachSnrDb) {
             // Where no mark is near enough for the short reach, the long one holds.
             const std::vector<double> near = levelsReaching(ShortLevelTau);
             for (size_t j = 0; j < count; ++j) {
@@ -1663,7 +1668,7 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
         decoded.timeSeconds = time;
         decoded.frequencyHz = signal.frequency[frame];
         decoded.speedWpm = 1.2 / unitSeconds;
-        decoded.snrDb = 10 * std::log10(std::max(1e-6, ratio * noiseBandwidth / 2500));
+        decoded.snrDb = SnrDb(ratio);
         decoded.confidence = 1 / (1 + std::exp(-part.margin));
         decoded.transmission = transmission->id;
         pendingParts.push_back(decoded);
