@@ -1180,33 +1180,77 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
     std::vector<std::int32_t> pauseFrom(width, -1);
 
     // How well each character ending at the step fits: the same for every
-    // node that allows it.
-    std::vector<std::array<double, Stretches.size()>> fits(shapes.size());
+    // node that allows it, so found once a step for the characters the
+    // grammar has.
+    std::string used;
+    for (const Node &node : grammar) {
+        for (char c : node.allowed) {
+            if (used.find(c) == std::string::npos)
+                used.push_back(c);
+        }
+    }
+    std::vector<double> fits(shapes.size() * Stretches.size(), NegativeInfinity);
+    // Each node's characters at each stretch: how many steps they take and
+    // where their fit is, laid out for the search's inner loop.
+    struct Choice
+    {
+        int length;
+        const double *fit;
+        std::uint8_t pick;
+    };
+    std::vector<std::vector<Choice>> choices(nodes);
+    for (size_t n = 0; n < nodes; ++n) {
+        const std::string &allowed = grammar[n].allowed;
+        for (size_t c = 0; c < allowed.size(); ++c) {
+            for (size_t s = 0; s < Stretches.size(); ++s) {
+                choices[n].push_back({shapes[size_t(allowed[c])][s].length,
+                                      &fits[size_t(allowed[c]) * Stretches.size() + s],
+                                      std::uint8_t(c * 4 + s)});
+            }
+        }
+    }
+    // The ties from a node to those before it. The heads of the parts share
+    // theirs: each tie's best gap is found once a step, for all of them.
+    struct Tie
+    {
+        int predecessor;
+        Gap kind;
+        double value = NegativeInfinity;
+        std::int32_t gap = 0;
+    };
+    std::vector<Tie> ties;
+    std::vector<std::vector<size_t>> nodeTies(nodes);
+    for (size_t n = 1; n < nodes; ++n) {
+        for (const auto &[predecessor, kind] : grammar[n].predecessors) {
+            const auto same = std::find_if(ties.begin(), ties.end(), [&](const Tie &tie) {
+                return tie.predecessor == predecessor && tie.kind == kind;
+            });
+            nodeTies[n].push_back(size_t(same - ties.begin()));
+            if (same == ties.end())
+                ties.push_back({predecessor, kind});
+        }
+    }
     for (int k = 1; k <= steps; ++k) {
-        for (char c : AnyCharacter) {
+        for (char c : used) {
             for (size_t s = 0; s < Stretches.size(); ++s) {
                 const int begin = k - shapes[size_t(c)][s].length;
-                fits[size_t(c)][s] = begin < 0 ? NegativeInfinity : emit(c, s, begin);
+                fits[size_t(c) * Stretches.size() + s] =
+                    begin < 0 ? NegativeInfinity : emit(c, s, begin);
             }
         }
         for (size_t n = 0; n < nodes; ++n) {
-            const Node &node = grammar[n];
+            // A path not ready before a character scores minus infinity with
+            // it, which never wins: no test for it here.
+            const float *readyAt = ready.data() + n * width + size_t(k);
             double top = NegativeInfinity;
             std::uint8_t pick = 0;
-            for (size_t c = 0; c < node.allowed.size(); ++c) {
-                for (size_t s = 0; s < Stretches.size(); ++s) {
-                    const Shape &shape = shapes[size_t(node.allowed[c])][s];
-                    const int begin = k - shape.length;
-                    if (begin < 0)
-                        continue;
-                    const double before = ready[n * width + size_t(begin)];
-                    if (before == NegativeInfinity)
-                        continue;
-                    const double value = before + fits[size_t(node.allowed[c])][s] - charCost[n];
-                    if (value > top) {
-                        top = value;
-                        pick = std::uint8_t(c * 4 + s);
-                    }
+            for (const Choice &choice : choices[n]) {
+                if (choice.length > k)
+                    continue;
+                const double value = readyAt[-choice.length] + *choice.fit - charCost[n];
+                if (value > top) {
+                    top = value;
+                    pick = choice.pick;
                 }
             }
             best[n * width + size_t(k)] = float(top);
@@ -1225,8 +1269,21 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
                 }
             }
         }
+        for (Tie &tie : ties) {
+            const int low = tie.kind == Gap::Word ? 5 * StepsPerUnit - 2 : ShortestLetterGap;
+            const int high = tie.kind == Gap::Word ? LongestGap : 5 * StepsPerUnit - 3;
+            const auto &costs = gapCosts[size_t(tie.kind)];
+            const float *before = best.data() + size_t(tie.predecessor) * width + size_t(k);
+            tie.value = NegativeInfinity;
+            for (int g = low; g <= high && g <= k; ++g) {
+                const double value = *(before - g) - costs[size_t(g)];
+                if (value > tie.value) {
+                    tie.value = value;
+                    tie.gap = g;
+                }
+            }
+        }
         for (size_t n = 0; n < nodes; ++n) {
-            const Node &node = grammar[n];
             double top = NegativeInfinity;
             const size_t here = n * width + size_t(k);
             if (n == 0) {
@@ -1242,19 +1299,12 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
                 ready[here] = float(top);
                 continue;
             }
-            for (size_t p = 0; p < node.predecessors.size(); ++p) {
-                const auto &[predecessor, kind] = node.predecessors[p];
-                const int low = kind == Gap::Word ? 5 * StepsPerUnit - 2 : ShortestLetterGap;
-                const int high = kind == Gap::Word ? LongestGap : 5 * StepsPerUnit - 3;
-                const auto &costs = gapCosts[size_t(kind)];
-                const float *before = best.data() + size_t(predecessor) * width + size_t(k);
-                for (int g = low; g <= high && g <= k; ++g) {
-                    const double value = *(before - g) - costs[size_t(g)];
-                    if (value > top) {
-                        top = value;
-                        from[here] = std::uint8_t(p);
-                        gapTaken[here] = g;
-                    }
+            for (size_t p = 0; p < nodeTies[n].size(); ++p) {
+                const Tie &tie = ties[nodeTies[n][p]];
+                if (tie.value > top) {
+                    top = tie.value;
+                    from[here] = std::uint8_t(p);
+                    gapTaken[here] = tie.gap;
                 }
             }
             ready[here] = float(top);
