@@ -517,6 +517,16 @@ struct BeaconDecoder::State
     double wordEndFor = 0;        // the last loud time searches were planned for
     std::vector<double> wordEnds; // when they are due
     bool wordEnded = false;
+    // Call signs a search placed whole and settled, and found wanting: not
+    // searched again, so that another station's near-calls cost one search
+    // each, not one at every search while they stay in the buffer.
+    struct RejectedCall
+    {
+        double seconds;
+        double unitSeconds;
+        double hz;
+    };
+    std::vector<RejectedCall> rejectedCalls;
 };
 
 BeaconDecoder::State::State(double sampleRate, BeaconDecoderOptions decoderOptions)
@@ -774,6 +784,9 @@ void BeaconDecoder::State::Search(bool final)
     std::erase_if(transmissions, [endTime](const Transmission &transmission) {
         return transmission.closed && endTime - transmission.callTime > 2 * HistorySeconds;
     });
+    std::erase_if(rejectedCalls, [endTime](const RejectedCall &call) {
+        return endTime - call.seconds > HistorySeconds;
+    });
 
     // Keep what the transmissions still open need, else enough for a call
     // sign and a part not yet complete: each search covers all that is kept.
@@ -899,6 +912,17 @@ bool BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final)
             return t.closed && time > t.callTime - 2 && time < t.lastEnd;
         });
     });
+    // Nor is a call found wanting before, at the same time, speed and tone.
+    const auto foundWanting = [&](const CallCandidate &c) {
+        const double time = signal.SecondsAt(c.start);
+        const double unitSeconds = c.unit / BasebandRate;
+        const double hz =
+            signal.frequency[std::min(TrackSignal::FrameAt(c.start), signal.frequency.size() - 1)];
+        return std::any_of(rejectedCalls.begin(), rejectedCalls.end(), [&](const auto &r) {
+            return std::abs(time - r.seconds) < 1.5 * unitSeconds &&
+                   std::abs(unitSeconds / r.unitSeconds - 1) < 0.06 && std::abs(hz - r.hz) < 30;
+        });
+    };
     // One sequence search for the calls at about the same speed, the
     // strongest first; a call inside a transmission already heard is none.
     std::sort(calls.begin(), calls.end(),
@@ -927,7 +951,11 @@ bool BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final)
         ++speeds;
         std::sort(group.begin(), group.end(),
                   [](const CallCandidate &a, const CallCandidate &b) { return a.start < b.start; });
-        const auto spans = DecodeCalls(signal, group, final, 1);
+        // A speed whose calls were all found wanting counts as searched, so
+        // that the calls searched next are those that would have been.
+        const auto spans = std::all_of(group.begin(), group.end(), foundWanting)
+                               ? std::vector<std::pair<double, double>>{}
+                               : DecodeCalls(signal, group, final, 1);
         heard.insert(heard.end(), spans.begin(), spans.end());
         if (!spans.empty())
             weakest = std::max(weakest, WeakCallShare * score);
@@ -1657,6 +1685,10 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
             if (callHeard) {
                 spans.push_back({position(part.start), partEnd});
                 heardUnitSeconds = unitSeconds;
+            } else if (part.count == CallSignLetters.size()) {
+                const size_t frame = std::min(TrackSignal::FrameAt(position(part.start)),
+                                              signal.frequency.size() - 1);
+                rejectedCalls.push_back({time, unitSeconds, signal.frequency[frame]});
             }
             callTime = time;
             transmission = nullptr;
