@@ -428,8 +428,9 @@ struct BeaconDecoder::State
     void Append(std::span<const float> samples);
     void WatchForWordEnd();
     void Search(bool final);
-    // Decodes along a track; returns whether a call sign was heard on it.
-    bool SearchTrack(const TrackSignal &signal, bool final);
+    // Decodes along a track; returns where the latest transmission heard on
+    // it ends, in seconds, or minus infinity where none was.
+    double SearchTrack(const TrackSignal &signal, bool final);
     // Where the tone on a track goes next, for watching it between searches.
     void Aim(const std::vector<float> &levels, const std::vector<int> &track,
              const TrackSignal &signal);
@@ -762,15 +763,19 @@ void BeaconDecoder::State::Search(bool final)
     const int newest = paths.front().back();
     Untangle(paths[0], paths[1], levels);
     // The tone watched between searches: the beacon where a call sign was
-    // heard, else the strongest at the newest spectrum.
+    // heard, else the strongest at the newest spectrum. Both tracks may hear
+    // one: a track may follow the beacon through its call sign, then leave
+    // for another station. The beacon is where the transmission heard goes
+    // on latest.
     size_t tracked = paths[1].back() == newest ? 1 : 0;
-    bool beaconFound = false;
+    double latestHeard = NegativeInfinity;
     std::vector<TrackSignal> signals;
     for (size_t track = 0; track < paths.size(); ++track) {
         signals.push_back(Follow(levels, paths[track]));
-        if (SearchTrack(signals.back(), final) && !beaconFound) {
+        const double heardUntil = SearchTrack(signals.back(), final);
+        if (heardUntil > latestHeard) {
             tracked = track;
-            beaconFound = true;
+            latestHeard = heardUntil;
         }
     }
     Aim(levels, paths[tracked], signals[tracked]);
@@ -843,7 +848,7 @@ void BeaconDecoder::State::Aim(const std::vector<float> &levels, const std::vect
     }
 }
 
-bool BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final)
+double BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final)
 {
     // Call signs: the envelope against the call sign's marks over speeds.
     const std::vector<double> &prefix = signal.llrPrefix;
@@ -966,7 +971,10 @@ bool BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final)
             });
         }
     }
-    return !heard.empty();
+    double latest = NegativeInfinity;
+    for (const auto &[start, end] : heard)
+        latest = std::max(latest, signal.SecondsAt(end));
+    return latest;
 }
 
 TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void nothingWrongReported();
     void liveReportsEachPartRightAndPromptly_data();
     void liveReportsEachPartRightAndPromptly();
+    void watchesTheBeaconBesideAnotherStation();
     void partCarriesWhereAndHow();
     void blockSizeDoesNotMatter();
     void nothingFromNoise_data();
@@ -240,6 +241,28 @@ void TestBeaconDecoder::liveReportsEachPartRightAndPromptly()
         }
     }
     QCOMPARE(next, recording.parts.size());
+}
+
+// Here both tracks hear the call sign, and one then leaves for the other
+// station 150 Hz away: the tone watched and shown is the beacon's all the same.
+void TestBeaconDecoder::watchesTheBeaconBesideAnotherStation()
+{
+    const SimulatedRecording recording = SimulateBeacon(
+        {.snrDb = 0, .wpm = 12, .otherStation = true, .trailSeconds = 3, .seed = 1224});
+    BeaconDecoder decoder(recording.sampleRate, {.updateSeconds = 2, .searchAtWordEnds = true});
+    const size_t block = size_t(recording.sampleRate / 10);
+    int parts = 0;
+    for (size_t at = 0; at < recording.samples.size(); at += block) {
+        decoder.Feed(std::span<const float>(recording.samples)
+                         .subspan(at, std::min(block, recording.samples.size() - at)));
+        for (const DecodedPart &part : decoder.TakeParts()) {
+            QVERIFY2(std::abs(decoder.TrackedFrequencyHz() - part.frequencyHz) < 20,
+                     qPrintable(u"%1 Hz watched, part at %2 Hz"_s.arg(decoder.TrackedFrequencyHz())
+                                    .arg(part.frequencyHz)));
+            parts += part.part != 0 ? 1 : 0;
+        }
+    }
+    QCOMPARE(parts, int(recording.parts.size()));
 }
 
 void TestBeaconDecoder::partCarriesWhereAndHow()
