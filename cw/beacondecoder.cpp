@@ -515,6 +515,7 @@ struct BeaconDecoder::State
     std::int64_t followedSearch = -1; // the search followHz was placed by
     double lastLoud = 0;
     bool wasLoud = false;         // the newest spectrum but one was over the noise
+    int wasLoudBin = -1;          // and its loudest bin near the tone
     double wordEndFor = 0;        // the last loud time searches were planned for
     std::vector<double> wordEnds; // when they are due
     bool wordEnded = false;
@@ -679,12 +680,20 @@ void BeaconDecoder::State::WatchForWordEnd()
     // Keyed: ten times the median in two spectra running, or thirty times in
     // one. Noise alone passes ten times in one of the seven bins here about
     // once in 150 spectra; taken for a mark, it would hide its word gap.
-    const bool loud = loudest >= 0 && row[loudest] > 10 * noise;
+    // And a peak of the spectrum: beside a stronger station these bins lie
+    // on its skirt, which its keying lifts, but which rises towards it.
+    const bool peak = loudest >= 0 && (loudest == 0 || row[loudest] >= row[loudest - 1]) &&
+                      (loudest == Bins - 1 || row[loudest] >= row[loudest + 1]);
+    const bool loud = peak && row[loudest] > 10 * noise;
     if (loud && (wasLoud || row[loudest] > 30 * noise)) {
         lastLoud = time;
-        followHz = (FirstBin + loudest) * BinHz;
+        // A tone holds its place over two spectra running; a click of the
+        // station beside it does not, and must not draw the watch to it.
+        if (wasLoud && std::abs(loudest - wasLoudBin) <= 1)
+            followHz = (FirstBin + loudest) * BinHz;
     }
     wasLoud = loud;
+    wasLoudBin = loudest;
     // Four units of quiet are a word gap, perhaps a part's end: search as
     // soon as it may be reported. A word gap is seven units, less a unit or
     // so that the spectra smear over at 30 WPM; a letter gap is three.

@@ -213,6 +213,15 @@ void TestBeaconDecoder::liveReportsEachPartRightAndPromptly_data()
     // other station's marks, and the beacon's part seemed to go on.
     QTest::newRow("another station keyed as the beacon's part ends")
         << BeaconSimOptions{.snrDb = 10, .wpm = 20, .otherStation = true, .seed = 1245} << 1.0;
+    // Here a stronger station 90 Hz away keys clicks into the bins beside
+    // the tone: they once drew the word-end watch onto that station.
+    QTest::newRow("clicks of a stronger station beside the tone")
+        << BeaconSimOptions{.snrDb = 10,
+                            .wpm = 12,
+                            .otherStation = true,
+                            .leadSeconds = 0,
+                            .seed = 1220}
+        << 1.0;
 }
 
 // Fed as a receiver feeds it: a tenth of a second at a time, searching at
