@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using namespace veltrasat;
@@ -29,6 +30,25 @@ std::vector<DecodedPart> Decode(const SimulatedRecording &recording, size_t bloc
     for (DecodedPart &part : decoder.TakeParts())
         parts.push_back(part);
     return parts;
+}
+
+// Fed as a receiver feeds it: a tenth of a second at a time, searching at
+// word ends. Each part reported goes to `heard` with the decoder as it stands
+// then, until a check fails.
+void FeedAsReceiver(const SimulatedRecording &recording,
+                    const std::function<void(const BeaconDecoder &, const DecodedPart &)> &heard)
+{
+    BeaconDecoder decoder(recording.sampleRate, {.updateSeconds = 2, .searchAtWordEnds = true});
+    const size_t block = size_t(recording.sampleRate / 10);
+    for (size_t at = 0; at < recording.samples.size(); at += block) {
+        decoder.Feed(std::span<const float>(recording.samples)
+                         .subspan(at, std::min(block, recording.samples.size() - at)));
+        for (const DecodedPart &part : decoder.TakeParts()) {
+            if (QTest::currentTestFailed())
+                return;
+            heard(decoder, part);
+        }
+    }
 }
 
 // The telemetry parts sent, as digits, in the order sent.
@@ -224,8 +244,7 @@ void TestBeaconDecoder::liveReportsEachPartRightAndPromptly_data()
         << 1.0;
 }
 
-// Fed as a receiver feeds it: a tenth of a second at a time, searching at
-// word ends. Every part reported is final, so each must be right, and come
+// Live, every part reported is final, so each must be right, and come
 // promptly after its last element.
 void TestBeaconDecoder::liveReportsEachPartRightAndPromptly()
 {
@@ -233,22 +252,18 @@ void TestBeaconDecoder::liveReportsEachPartRightAndPromptly()
     QFETCH(double, latest);
     options.trailSeconds = 3;
     const SimulatedRecording recording = SimulateBeacon(options);
-    BeaconDecoder decoder(recording.sampleRate, {.updateSeconds = 2, .searchAtWordEnds = true});
-    const size_t block = size_t(recording.sampleRate / 10);
     size_t next = 0;
-    for (size_t at = 0; at < recording.samples.size(); at += block) {
-        decoder.Feed(std::span<const float>(recording.samples)
-                         .subspan(at, std::min(block, recording.samples.size() - at)));
-        for (const DecodedPart &part : decoder.TakeParts()) {
-            if (part.part == 0)
-                continue;
-            QVERIFY(next < recording.parts.size());
-            const SimulatedPart &sent = recording.parts[next++];
-            QCOMPARE(part.text, QString::fromStdString(sent.text));
-            QVERIFY2(decoder.Seconds() - sent.endSeconds <= latest,
-                     qPrintable(QString::number(decoder.Seconds() - sent.endSeconds)));
-        }
-    }
+    FeedAsReceiver(recording, [&](const BeaconDecoder &decoder, const DecodedPart &part) {
+        if (part.part == 0)
+            return;
+        QVERIFY(next < recording.parts.size());
+        const SimulatedPart &sent = recording.parts[next++];
+        QCOMPARE(part.text, QString::fromStdString(sent.text));
+        QVERIFY2(decoder.Seconds() - sent.endSeconds <= latest,
+                 qPrintable(QString::number(decoder.Seconds() - sent.endSeconds)));
+    });
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(next, recording.parts.size());
 }
 
@@ -258,20 +273,16 @@ void TestBeaconDecoder::watchesTheBeaconBesideAnotherStation()
 {
     const SimulatedRecording recording = SimulateBeacon(
         {.snrDb = 0, .wpm = 12, .otherStation = true, .trailSeconds = 3, .seed = 1224});
-    BeaconDecoder decoder(recording.sampleRate, {.updateSeconds = 2, .searchAtWordEnds = true});
-    const size_t block = size_t(recording.sampleRate / 10);
-    int parts = 0;
-    for (size_t at = 0; at < recording.samples.size(); at += block) {
-        decoder.Feed(std::span<const float>(recording.samples)
-                         .subspan(at, std::min(block, recording.samples.size() - at)));
-        for (const DecodedPart &part : decoder.TakeParts()) {
-            QVERIFY2(std::abs(decoder.TrackedFrequencyHz() - part.frequencyHz) < 20,
-                     qPrintable(u"%1 Hz watched, part at %2 Hz"_s.arg(decoder.TrackedFrequencyHz())
-                                    .arg(part.frequencyHz)));
-            parts += part.part != 0 ? 1 : 0;
-        }
-    }
-    QCOMPARE(parts, int(recording.parts.size()));
+    size_t parts = 0;
+    FeedAsReceiver(recording, [&](const BeaconDecoder &decoder, const DecodedPart &part) {
+        QVERIFY2(std::abs(decoder.TrackedFrequencyHz() - part.frequencyHz) < 20,
+                 qPrintable(u"%1 Hz watched, part at %2 Hz"_s.arg(decoder.TrackedFrequencyHz())
+                                .arg(part.frequencyHz)));
+        parts += part.part != 0 ? 1 : 0;
+    });
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(parts, recording.parts.size());
 }
 
 void TestBeaconDecoder::partCarriesWhereAndHow()
