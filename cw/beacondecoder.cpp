@@ -279,6 +279,11 @@ struct TrackSignal
     {
         return size_t(std::max(0.0, j + FilterLength / 2 / Decimation) / (Hop / Decimation));
     }
+    // The tone at a baseband sample; the track has at least one spectrum.
+    double FrequencyAt(double j) const
+    {
+        return frequency[std::min(FrameAt(j), frequency.size() - 1)];
+    }
 };
 
 // The tone's path through the spectra: the ridge with the most energy. A
@@ -930,8 +935,7 @@ double BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final)
     const auto foundWanting = [&](const CallCandidate &c) {
         const double time = signal.SecondsAt(c.start);
         const double unitSeconds = c.unit / BasebandRate;
-        const double hz =
-            signal.frequency[std::min(TrackSignal::FrameAt(c.start), signal.frequency.size() - 1)];
+        const double hz = signal.FrequencyAt(c.start);
         return std::any_of(rejectedCalls.begin(), rejectedCalls.end(), [&](const auto &r) {
             return std::abs(time - r.seconds) < 1.5 * unitSeconds &&
                    std::abs(unitSeconds / r.unitSeconds - 1) < 0.06 && std::abs(hz - r.hz) < 30;
@@ -1703,9 +1707,8 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
                 spans.push_back({position(part.start), partEnd});
                 heardUnitSeconds = unitSeconds;
             } else if (part.count == CallSignLetters.size()) {
-                const size_t frame = std::min(TrackSignal::FrameAt(position(part.start)),
-                                              signal.frequency.size() - 1);
-                rejectedCalls.push_back({time, unitSeconds, signal.frequency[frame]});
+                rejectedCalls.push_back(
+                    {time, unitSeconds, signal.FrequencyAt(position(part.start))});
             }
             callTime = time;
             transmission = nullptr;
@@ -1759,13 +1762,11 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
         for (size_t j = from; j < to; ++j)
             ratio += signal.signal[j] / signal.noise[j];
         ratio /= double(to - from);
-        const size_t frame =
-            std::min(signal.frequency.size() - 1, TrackSignal::FrameAt(double(from)));
         DecodedPart decoded;
         decoded.part = part.part;
         decoded.text = text;
         decoded.timeSeconds = time;
-        decoded.frequencyHz = signal.frequency[frame];
+        decoded.frequencyHz = signal.FrequencyAt(double(from));
         decoded.speedWpm = 1.2 / unitSeconds;
         decoded.snrDb = SnrDb(ratio);
         decoded.confidence = 1 / (1 + std::exp(-part.margin));
