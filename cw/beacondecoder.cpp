@@ -444,9 +444,10 @@ struct BeaconDecoder::State
     // in time and frequency so that a keyed tone stands out as a ridge.
     void SmoothLevels(size_t f, std::vector<float> &levels) const;
     // Returns the stretches of baseband samples the transmissions heard cover.
-    std::vector<std::pair<double, double>> DecodeCalls(const TrackSignal &signal,
-                                                       const std::vector<CallCandidate> &calls,
-                                                       bool final, int refinements);
+    // Each refinement takes the level from the marks heard and searches again.
+    std::vector<std::pair<double, double>>
+    DecodeCalls(const TrackSignal &signal, const std::vector<CallCandidate> &calls, bool final,
+                int refinements, const std::vector<std::uint8_t> &marksBefore = {});
     void Likelihoods(TrackSignal &signal) const;
     // The SNR (carrier over noise in 2500 Hz) of a carrier this many times
     // the baseband's noise.
@@ -973,7 +974,7 @@ double BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final)
         // that the calls searched next are those that would have been.
         const auto spans = std::all_of(group.begin(), group.end(), foundWanting)
                                ? std::vector<std::pair<double, double>>{}
-                               : DecodeCalls(signal, group, final, 1);
+                               : DecodeCalls(signal, group, final, 2);
         heard.insert(heard.end(), spans.begin(), spans.end());
         if (!spans.empty())
             weakest = std::max(weakest, WeakCallShare * score);
@@ -1149,8 +1150,10 @@ void BeaconDecoder::State::Likelihoods(TrackSignal &signal) const
     }
 }
 
-std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
-    const TrackSignal &signal, const std::vector<CallCandidate> &calls, bool final, int refinements)
+std::vector<std::pair<double, double>>
+BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
+                                  const std::vector<CallCandidate> &calls, bool final,
+                                  int refinements, const std::vector<std::uint8_t> &marksBefore)
 {
     std::vector<std::pair<double, double>> spans;
     const std::vector<double> &prefix = signal.llrPrefix;
@@ -1446,11 +1449,12 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
     }
     std::reverse(heard.begin(), heard.end());
 
+    // Once the marks are known, their level follows a fade closely; then
+    // search again, unless the marks are those the level came from.
+    const size_t count = signal.power.size();
+    std::vector<std::uint8_t> mask;
     if (refinements > 0) {
-        // Once the marks are known, their level follows a fade closely; then
-        // search again.
-        const size_t count = signal.power.size();
-        std::vector<std::uint8_t> mask(count, 0);
+        mask.assign(count, 0);
         for (const HeardChar &h : heard) {
             for (const auto &[a, b] : shapes[size_t(h.c)][size_t(h.stretch)].marks) {
                 const auto first = size_t(std::clamp(position(h.start + a), 0.0, double(count)));
@@ -1459,6 +1463,8 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
                     mask[j] = 1;
             }
         }
+    }
+    if (refinements > 0 && mask != marksBefore) {
         // Each sample's level: the marks' power above the noise, weighed
         // down by e^(-distance / reach) on both sides, so that it follows a
         // fade and bridges the gaps between marks; none far from any mark.
@@ -1488,7 +1494,14 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
             if (mask[j] && levels[j] >= 0)
                 marksOverNoise.push_back(float(levels[j] / signal.noise[j]));
         }
-        if (!marksOverNoise.empty() && SnrDb(Median(marksOverNoise)) > ShortReachSnrDb) {
+        const bool clear =
+            !marksOverNoise.empty() && SnrDb(Median(marksOverNoise)) > ShortReachSnrDb;
+        // Through a fade, marks found in its nulls with this level move the
+        // level there again: that is worth another search.
+        const bool fading =
+            clear && Percentile(marksOverNoise, 0.9) >
+                         Percentile(marksOverNoise, 0.1) * std::pow(10.0, FadingSpreadDb / 10);
+        if (clear) {
             // Where no mark is near enough for the short reach, the long one holds.
             const std::vector<double> near = levelsReaching(ShortLevelTau);
             for (size_t j = 0; j < count; ++j) {
@@ -1502,7 +1515,7 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
                 refined.signal[j] = float(std::max(levels[j], 0.3 * signal.noise[j]));
         }
         Likelihoods(refined);
-        return DecodeCalls(refined, calls, final, refinements - 1);
+        return DecodeCalls(refined, calls, final, fading ? refinements - 1 : 0, mask);
     }
 
     // How much better each character fits than its best rival with another
