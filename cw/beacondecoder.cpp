@@ -35,8 +35,17 @@ constexpr int BasebandRate = Rate / Decimation;
 // The low pass before the baseband: cut off at 35 Hz, a noise bandwidth of
 // about 54 Hz, which hears a 30 WPM dot better than a wider one does, and
 // 48 ms long, which still keeps a one-unit gap at 30 WPM key-up in the middle.
-constexpr int FilterLength = 24 * Decimation + 1;
+// It runs in two stages, to 2 kHz and then to 500 Hz: the first need only
+// keep out what would fold onto the tone, so it is short, and the long one
+// runs at a quarter of the rate.
+constexpr int FirstDecimation = 4;
+constexpr int SecondDecimation = Decimation / FirstDecimation;
+constexpr int FirstLength = 4 * FirstDecimation + 1;
+constexpr int SecondLength = 23 * SecondDecimation + 1;
+constexpr float FirstCutoffHz = 1000;
 constexpr float CutoffHz = 35;
+// The two stages' length together, in samples at Rate: 48 ms.
+constexpr int FilterLength = FirstLength + (SecondLength - 1) * FirstDecimation;
 constexpr double HistorySeconds = 150;    // longer than the longest transmission
 constexpr double IdleHistorySeconds = 45; // a call sign and a part at 10 WPM, and more
 constexpr int Tracks = 2;                 // the strongest tone, then the next one away from it
@@ -486,8 +495,8 @@ struct BeaconDecoder::State
     std::vector<Complex> fftIn, fftOut;
     std::vector<float> window;
     fftplan fft = nullptr;
-    std::vector<float> lowPass;
-    double noiseBandwidth = 0; // Hz, of the low pass
+    std::vector<float> firstLowPass, lowPass;
+    double noiseBandwidth = 0; // Hz, of the two stages together
 
     std::vector<Node> grammar = Grammar();
     std::vector<std::array<Shape, Stretches.size()>> shapes; // per character code
@@ -540,7 +549,7 @@ struct BeaconDecoder::State
 BeaconDecoder::State::State(double sampleRate, BeaconDecoderOptions decoderOptions)
     : inputRate(sampleRate > 0 && std::isfinite(sampleRate) ? sampleRate : Rate),
       options(decoderOptions), fftIn(FftSize), fftOut(FftSize), window(FftSize),
-      lowPass(FilterLength)
+      firstLowPass(FirstLength), lowPass(SecondLength)
 {
     // Only the tones' band must come through whole; what lies above it may
     // fold into the space between it and Rate / 2, so the filter is short.
@@ -574,15 +583,22 @@ BeaconDecoder::State::State(double sampleRate, BeaconDecoderOptions decoderOptio
     fft = fft_create_plan(FftSize, fftIn.data(), fftOut.data(), LIQUID_FFT_FORWARD, 0);
     for (int i = 0; i < FftSize; ++i)
         window[size_t(i)] = float(liquid_hann(unsigned(i), FftSize));
-    liquid_firdes_kaiser(FilterLength, CutoffHz / Rate, 60.0f, 0.0f, lowPass.data());
-    double sum = 0, squares = 0;
-    for (float h : lowPass)
-        sum += h;
-    for (float &h : lowPass) {
-        h = float(h / sum);
-        squares += double(h) * h;
+    // Each stage with unit gain at the tone.
+    const auto design = [](std::vector<float> &taps, double cutoff) {
+        liquid_firdes_kaiser(unsigned(taps.size()), float(cutoff), 60.0f, 0.0f, taps.data());
+        const double sum = std::accumulate(taps.begin(), taps.end(), 0.0);
+        for (float &h : taps)
+            h = float(h / sum);
+    };
+    design(firstLowPass, FirstCutoffHz / Rate);
+    design(lowPass, CutoffHz * FirstDecimation / Rate);
+    // The noise bandwidth of both: the second's taps a first stage apart.
+    std::vector<double> both(FilterLength, 0.0);
+    for (size_t k = 0; k < lowPass.size(); ++k) {
+        for (size_t n = 0; n < firstLowPass.size(); ++n)
+            both[k * FirstDecimation + n] += double(lowPass[k]) * firstLowPass[n];
     }
-    noiseBandwidth = squares * Rate;
+    noiseBandwidth = std::inner_product(both.begin(), both.end(), both.begin(), 0.0) * Rate;
     shapes.resize(128);
     for (char c : AnyCharacter) {
         for (size_t s = 0; s < Stretches.size(); ++s)
@@ -1053,8 +1069,12 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
     std::vector<float> &power = signal.power;
     power.resize(basebandCount);
     nco_crcf nco = nco_crcf_create(LIQUID_NCO);
-    firdecim_crcf decimator = firdecim_crcf_create(Decimation, lowPass.data(), FilterLength);
+    firdecim_crcf firstStage =
+        firdecim_crcf_create(FirstDecimation, firstLowPass.data(), FirstLength);
+    firdecim_crcf secondStage =
+        firdecim_crcf_create(SecondDecimation, lowPass.data(), SecondLength);
     std::array<Complex, Decimation> block;
+    std::array<Complex, SecondDecimation> between;
     for (size_t j = 0; j < basebandCount; ++j) {
         // The tone moves under half a hertz in a block: one frequency for all of it.
         const double at = (double(j * Decimation) + Decimation / 2.0 - FftSize / 2.0) / Hop;
@@ -1067,11 +1087,13 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
         for (size_t i = 0; i < Decimation; ++i)
             block[i] = Complex(samples[i], 0);
         nco_crcf_mix_block_down(nco, block.data(), block.data(), Decimation);
+        firdecim_crcf_execute_block(firstStage, block.data(), SecondDecimation, between.data());
         Complex out;
-        firdecim_crcf_execute(decimator, block.data(), &out);
+        firdecim_crcf_execute(secondStage, between.data(), &out);
         power[j] = std::norm(out);
     }
-    firdecim_crcf_destroy(decimator);
+    firdecim_crcf_destroy(secondStage);
+    firdecim_crcf_destroy(firstStage);
     nco_crcf_destroy(nco);
 
     signal.noise.resize(basebandCount);
