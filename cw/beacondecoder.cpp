@@ -442,9 +442,12 @@ struct BeaconDecoder::State
     void Append(std::span<const float> samples);
     void WatchForWordEnd();
     void Search(bool final);
-    // Decodes along a track; returns where the latest transmission heard on
-    // it ends, in seconds, or minus infinity where none was.
-    double SearchTrack(const TrackSignal &signal, bool final);
+    // Decodes along a track; `elsewhere` holds the transmissions heard on
+    // the tracks searched before. Returns those heard on this one. Both are
+    // stretches of baseband samples, which all tracks of a search share.
+    std::vector<std::pair<double, double>>
+    SearchTrack(const TrackSignal &signal, bool final,
+                const std::vector<std::pair<double, double>> &elsewhere);
     // Where the tone on a track goes next, for watching it between searches.
     void Aim(const std::vector<float> &levels, const std::vector<int> &track,
              const TrackSignal &signal);
@@ -801,13 +804,17 @@ void BeaconDecoder::State::Search(bool final)
     size_t tracked = paths[1].back() == newest ? 1 : 0;
     double latestHeard = NegativeInfinity;
     std::vector<TrackSignal> signals;
+    std::vector<std::pair<double, double>> heard;
     for (size_t track = 0; track < paths.size(); ++track) {
         signals.push_back(Follow(levels, paths[track]));
-        const double heardUntil = SearchTrack(signals.back(), final);
-        if (heardUntil > latestHeard) {
-            tracked = track;
-            latestHeard = heardUntil;
+        const auto spans = SearchTrack(signals.back(), final, heard);
+        for (const auto &[start, end] : spans) {
+            if (signals.back().SecondsAt(end) > latestHeard) {
+                tracked = track;
+                latestHeard = signals.back().SecondsAt(end);
+            }
         }
+        heard.insert(heard.end(), spans.begin(), spans.end());
     }
     Aim(levels, paths[tracked], signals[tracked]);
 
@@ -879,7 +886,9 @@ void BeaconDecoder::State::Aim(const std::vector<float> &levels, const std::vect
     }
 }
 
-double BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final)
+std::vector<std::pair<double, double>>
+BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final,
+                                  const std::vector<std::pair<double, double>> &elsewhere)
 {
     // Call signs: the envelope against the call sign's marks over speeds.
     const std::vector<double> &prefix = signal.llrPrefix;
@@ -948,6 +957,14 @@ double BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final)
             return t.closed && time > t.callTime - 2 && time < t.lastEnd;
         });
     });
+    // The beacon sends one transmission at a time: a call within one heard
+    // on another track, after its call sign, is another station's letters.
+    // (Both tracks may hear the same call sign, where one left the beacon.)
+    std::erase_if(calls, [&](const CallCandidate &c) {
+        return std::any_of(elsewhere.begin(), elsewhere.end(), [&](const auto &span) {
+            return c.start >= span.first + callUnits * c.unit && c.start < span.second;
+        });
+    });
     // Nor is a call found wanting before, at the same time, speed and tone.
     const auto foundWanting = [&](const CallCandidate &c) {
         const double time = signal.SecondsAt(c.start);
@@ -1001,10 +1018,7 @@ double BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final)
             });
         }
     }
-    double latest = NegativeInfinity;
-    for (const auto &[start, end] : heard)
-        latest = std::max(latest, signal.SecondsAt(end));
-    return latest;
+    return heard;
 }
 
 TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,

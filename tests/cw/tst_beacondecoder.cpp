@@ -122,6 +122,10 @@ void TestBeaconDecoder::decodesBeacon_data()
         << BeaconSimOptions{.snrDb = 6, .wpm = 20, .otherStation = true, .seed = 1057};
     QTest::newRow("another station, leaving early at the end")
         << BeaconSimOptions{.snrDb = 10, .wpm = 20, .otherStation = true, .seed = 1806};
+    // Another station's letters at -3 dB once passed for a call sign and a
+    // part while the beacon's transmission went on beside them.
+    QTest::newRow("another station, letters within the beacon's transmission")
+        << BeaconSimOptions{.snrDb = -3, .wpm = 12, .otherStation = true, .seed = 1761};
     // A part through a null of a 20 dB fade: the level taken from the marks
     // first heard stood too high there, and only a second refinement found it.
     QTest::newRow("through a fade's null")
