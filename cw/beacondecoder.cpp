@@ -85,6 +85,9 @@ constexpr double SteadyGapUnits = 1.5;
 constexpr double LevelTau = 0.15;
 constexpr double ShortLevelTau = 0.08;
 constexpr double ShortReachSnrDb = -3.5;
+// Searches again with the level taken from the marks heard: once, and
+// through a fade once more.
+constexpr int Refinements = 2;
 // The least log level a track counts, so that a silent spectrum sinks no path,
 // and the most, so that no spectrum outweighs many; the most is over the
 // skirts of a strong tone, so that the path keeps to its peak.
@@ -1007,7 +1010,7 @@ BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final,
         // that the calls searched next are those that would have been.
         const auto spans = std::all_of(group.begin(), group.end(), foundWanting)
                                ? std::vector<std::pair<double, double>>{}
-                               : DecodeCalls(signal, group, final, 2);
+                               : DecodeCalls(signal, group, final, Refinements);
         heard.insert(heard.end(), spans.begin(), spans.end());
         if (!spans.empty())
             weakest = std::max(weakest, WeakCallShare * score);
