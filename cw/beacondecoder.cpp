@@ -1663,9 +1663,10 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         return true;
     };
 
-    // Whether another signal is plainly keyed beside the tone (62 to 400 Hz
+    // Whether another signal is plainly keyed beside the tone (62 to 156 Hz
     // away) in over a tenth of a part's spectra: its marks can fill the
-    // part's gaps or lend it characters.
+    // part's gaps or lend it characters. A station farther away lies beyond
+    // the low pass's skirt, keying sidebands and all.
     const auto besideKeyed = [&](size_t first, size_t count) {
         const size_t frames = std::min(smoothedLevels.size() / Bins, signal.frequency.size());
         const auto frameOf = [&](int k) { return TrackSignal::FrameAt(position(k)); };
@@ -1674,7 +1675,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
              f < std::min(frameOf(heard[first + count - 1].end) + 1, frames); ++f) {
             const int centre = int(std::lround(signal.frequency[f] / BinHz)) - FirstBin;
             bool beside = false;
-            for (int d = 4; d <= 26 && !beside; ++d) {
+            for (int d = 4; d <= 10 && !beside; ++d) {
                 for (int b : {centre - d, centre + d})
                     beside = beside || (b >= 0 && b < Bins &&
                                         smoothedLevels[f * Bins + size_t(b)] > KeyedLevel);

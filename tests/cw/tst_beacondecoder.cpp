@@ -126,6 +126,10 @@ void TestBeaconDecoder::decodesBeacon_data()
     // part while the beacon's transmission went on beside them.
     QTest::newRow("another station, letters within the beacon's transmission")
         << BeaconSimOptions{.snrDb = -3, .wpm = 12, .otherStation = true, .seed = 1761};
+    // A station beyond the low pass's reach once asked of each part the
+    // wider margin, which the second part here falls short of.
+    QTest::newRow("another station, weak and fast")
+        << BeaconSimOptions{.snrDb = -6, .wpm = 30, .otherStation = true, .seed = 5444};
     // A part through a null of a 20 dB fade: the level taken from the marks
     // first heard stood too high there, and only a second refinement found it.
     QTest::newRow("through a fade's null")
