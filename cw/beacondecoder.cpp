@@ -812,9 +812,10 @@ void BeaconDecoder::State::Search(bool final)
         signals.push_back(Follow(levels, paths[track]));
         const auto spans = SearchTrack(signals.back(), final, heard);
         for (const auto &[start, end] : spans) {
-            if (signals.back().SecondsAt(end) > latestHeard) {
+            const double seconds = signals.back().SecondsAt(end);
+            if (seconds > latestHeard) {
                 tracked = track;
-                latestHeard = signals.back().SecondsAt(end);
+                latestHeard = seconds;
             }
         }
         heard.insert(heard.end(), spans.begin(), spans.end());
