@@ -516,6 +516,7 @@ struct BeaconDecoder::State
         QString text;
         std::vector<std::pair<int, double>> parts; // part, time
         bool closed = false;
+        double heardTo = 0; // the end of a part still coming behind its call sign
     };
     std::vector<Transmission> transmissions;
     void Close(Transmission &transmission)
@@ -825,7 +826,8 @@ void BeaconDecoder::State::Search(bool final)
     // Close transmissions nothing more can come to.
     const double endTime = double(end) / Rate;
     for (Transmission &transmission : transmissions) {
-        if (!transmission.closed && (final || endTime - transmission.lastEnd > 20))
+        const double lastHeard = std::max(transmission.lastEnd, transmission.heardTo);
+        if (!transmission.closed && (final || endTime - lastHeard > 20))
             Close(transmission);
     }
     std::erase_if(transmissions, [endTime](const Transmission &transmission) {
@@ -1748,8 +1750,15 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
     bool callHeard = false;
     for (const HeardPart &part : parts) {
         const double partEnd = position(part.end);
-        if (!settles(part.end))
-            break; // might yet grow or change
+        if (!settles(part.end)) {
+            // Might yet grow or change. Behind a call sign heard, a part
+            // still coming keeps its transmission open, though the part
+            // before it was not reported: at 12 WPM two long parts take
+            // 20 seconds.
+            if (callHeard && transmission && part.part != 0 && part.margin > 0)
+                transmission->heardTo = std::max(transmission->heardTo, signal.SecondsAt(partEnd));
+            break;
+        }
         const double time = signal.SecondsAt(position(part.start));
         if (part.part == 0) {
             // Parts count only behind a call sign that was heard: most of its

@@ -84,6 +84,7 @@ private Q_SLOTS:
     void liveReportsEachPartRightAndPromptly_data();
     void liveReportsEachPartRightAndPromptly();
     void watchesTheBeaconBesideAnotherStation();
+    void keepsTheTransmissionOpenWhileAPartComes();
     void partCarriesWhereAndHow();
     void blockSizeDoesNotMatter();
     void nothingFromNoise_data();
@@ -295,6 +296,23 @@ void TestBeaconDecoder::watchesTheBeaconBesideAnotherStation()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(parts, recording.parts.size());
+}
+
+// Here, at 12 WPM, the second part went unreported in a null, and the last
+// one ends over 20 seconds after the first: the transmission was once closed
+// while that part was still being sent, and it was lost.
+void TestBeaconDecoder::keepsTheTransmissionOpenWhileAPartComes()
+{
+    const SimulatedRecording recording =
+        SimulateBeacon({.snrDb = 6, .wpm = 12, .fadeDb = 20, .seed = 7040});
+    QCOMPARE(recording.parts.size(), 3u);
+    QVERIFY(recording.parts[2].endSeconds - recording.parts[0].endSeconds > 20);
+    QStringList heard;
+    FeedAsReceiver(recording, [&](const BeaconDecoder &, const DecodedPart &part) {
+        heard.append(part.text);
+    });
+    QVERIFY2(heard.contains(QString::fromStdString(recording.parts[2].text)),
+             qPrintable(heard.join(u", "_s)));
 }
 
 void TestBeaconDecoder::partCarriesWhereAndHow()
