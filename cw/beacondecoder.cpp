@@ -14,6 +14,7 @@
 #include <numbers>
 #include <numeric>
 #include <string>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -504,6 +505,19 @@ struct BeaconDecoder::State
     std::vector<float> firstLowPass, lowPass;
     double noiseBandwidth = 0; // Hz, of the two stages together
 
+    // The tracks' baseband as the last search mixed it down. Mixing down is
+    // much of a search's work, and over most of the buffer a track follows
+    // the tone it followed then: there its baseband is taken as it was.
+    struct Baseband
+    {
+        std::int64_t firstSpectrum = 0; // absolute index of frequency[0]
+        std::vector<float> frequency;   // per spectrum
+        std::vector<float> power;       // per baseband sample from that spectrum's start
+    };
+    std::vector<Baseband> basebandsBefore, basebands;
+    // The baseband power along the tone, from baseband sample `from` on.
+    void MixDown(const std::vector<float> &frequency, size_t from, std::vector<float> &power);
+
     std::vector<Node> grammar = Grammar();
     std::vector<std::array<Shape, Stretches.size()>> shapes; // per character code
 
@@ -809,6 +823,7 @@ void BeaconDecoder::State::Search(bool final)
     double latestHeard = NegativeInfinity;
     std::vector<TrackSignal> signals;
     std::vector<std::pair<double, double>> heard;
+    basebandsBefore = std::exchange(basebands, {});
     for (size_t track = 0; track < paths.size(); ++track) {
         signals.push_back(Follow(levels, paths[track]));
         const auto spans = SearchTrack(signals.back(), final, heard);
@@ -1080,41 +1095,43 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
         windowSquares += double(w) * w;
     const double toBaseband = noiseBandwidth / Rate / windowSquares / std::numbers::ln2;
 
-    // Down to the baseband along the track.
+    // Down to the baseband along the track, or as far as it keeps the tone
+    // it had at the last search, as it was then. A baseband sample hears
+    // the tone of its own spectrum and the next.
     const std::int64_t first = spectrumBase * Hop;
     signal.startSeconds = double(first) / Rate;
     const size_t count =
         size_t(std::max<std::int64_t>(0, audioBase + std::int64_t(audio.size()) - first));
     const size_t basebandCount = count / Decimation;
+    constexpr size_t PerSpectrum = Hop / Decimation;
     std::vector<float> &power = signal.power;
     power.resize(basebandCount);
-    nco_crcf nco = nco_crcf_create(LIQUID_NCO);
-    firdecim_crcf firstStage =
-        firdecim_crcf_create(FirstDecimation, firstLowPass.data(), FirstLength);
-    firdecim_crcf secondStage =
-        firdecim_crcf_create(SecondDecimation, lowPass.data(), SecondLength);
-    std::array<Complex, Decimation> block;
-    std::array<Complex, SecondDecimation> between;
-    for (size_t j = 0; j < basebandCount; ++j) {
-        // The tone moves under half a hertz in a block: one frequency for all of it.
-        const double at = (double(j * Decimation) + Decimation / 2.0 - FftSize / 2.0) / Hop;
-        const size_t f = size_t(std::clamp(at, 0.0, double(frames - 1)));
-        const size_t g = std::min(f + 1, frames - 1);
-        const double fraction = std::clamp(at - double(f), 0.0, 1.0);
-        const double hz = signal.frequency[f] * (1 - fraction) + signal.frequency[g] * fraction;
-        nco_crcf_set_frequency(nco, float(2 * std::numbers::pi * hz / Rate));
-        const float *samples = audio.data() + (first - audioBase) + std::ptrdiff_t(j * Decimation);
-        for (size_t i = 0; i < Decimation; ++i)
-            block[i] = Complex(samples[i], 0);
-        nco_crcf_mix_block_down(nco, block.data(), block.data(), Decimation);
-        firdecim_crcf_execute_block(firstStage, block.data(), SecondDecimation, between.data());
-        Complex out;
-        firdecim_crcf_execute(secondStage, between.data(), &out);
-        power[j] = std::norm(out);
+    size_t kept = 0;
+    const Baseband *keptFrom = nullptr;
+    for (const Baseband &before : basebandsBefore) {
+        const std::int64_t offset = spectrumBase - before.firstSpectrum;
+        if (offset < 0 || offset >= std::ssize(before.frequency))
+            continue;
+        const size_t available = before.frequency.size() - size_t(offset);
+        size_t same = 0;
+        while (same < std::min(frames, available) &&
+               before.frequency[size_t(offset) + same] == signal.frequency[same])
+            ++same;
+        const size_t samples =
+            std::min({same * PerSpectrum, before.power.size() - size_t(offset) * PerSpectrum,
+                      basebandCount});
+        if (samples > kept) {
+            kept = samples;
+            keptFrom = &before;
+        }
     }
-    firdecim_crcf_destroy(secondStage);
-    firdecim_crcf_destroy(firstStage);
-    nco_crcf_destroy(nco);
+    if (keptFrom) {
+        const auto at = keptFrom->power.begin() +
+                        std::ptrdiff_t((spectrumBase - keptFrom->firstSpectrum) * PerSpectrum);
+        std::copy(at, at + std::ptrdiff_t(kept), power.begin());
+    }
+    MixDown(signal.frequency, kept, power);
+    basebands.push_back({spectrumBase, signal.frequency, power});
 
     signal.noise.resize(basebandCount);
     signal.signal.resize(basebandCount);
@@ -1172,6 +1189,44 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
     }
     Likelihoods(signal);
     return signal;
+}
+
+void BeaconDecoder::State::MixDown(const std::vector<float> &frequency, size_t from,
+                                   std::vector<float> &power)
+{
+    // The two stages hold this many baseband samples of the past: they
+    // start that far back, so that the first sample kept is whole.
+    constexpr size_t Memory = (FilterLength + Decimation - 1) / Decimation + 1;
+    const size_t frames = frequency.size();
+    const std::int64_t first = spectrumBase * Hop;
+    nco_crcf nco = nco_crcf_create(LIQUID_NCO);
+    firdecim_crcf firstStage =
+        firdecim_crcf_create(FirstDecimation, firstLowPass.data(), FirstLength);
+    firdecim_crcf secondStage =
+        firdecim_crcf_create(SecondDecimation, lowPass.data(), SecondLength);
+    std::array<Complex, Decimation> block;
+    std::array<Complex, SecondDecimation> between;
+    for (size_t j = from > Memory ? from - Memory : 0; j < power.size(); ++j) {
+        // The tone moves under half a hertz in a block: one frequency for all of it.
+        const double at = (double(j * Decimation) + Decimation / 2.0 - FftSize / 2.0) / Hop;
+        const size_t f = size_t(std::clamp(at, 0.0, double(frames - 1)));
+        const size_t g = std::min(f + 1, frames - 1);
+        const double fraction = std::clamp(at - double(f), 0.0, 1.0);
+        const double hz = frequency[f] * (1 - fraction) + frequency[g] * fraction;
+        nco_crcf_set_frequency(nco, float(2 * std::numbers::pi * hz / Rate));
+        const float *samples = audio.data() + (first - audioBase) + std::ptrdiff_t(j * Decimation);
+        for (size_t i = 0; i < Decimation; ++i)
+            block[i] = Complex(samples[i], 0);
+        nco_crcf_mix_block_down(nco, block.data(), block.data(), Decimation);
+        firdecim_crcf_execute_block(firstStage, block.data(), SecondDecimation, between.data());
+        Complex out;
+        firdecim_crcf_execute(secondStage, between.data(), &out);
+        if (j >= from)
+            power[j] = std::norm(out);
+    }
+    firdecim_crcf_destroy(secondStage);
+    firdecim_crcf_destroy(firstStage);
+    nco_crcf_destroy(nco);
 }
 
 // Log-likelihood of keyed (a carrier in Gaussian noise) against not keyed,
