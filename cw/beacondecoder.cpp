@@ -426,6 +426,36 @@ void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float>
     }
 }
 
+// Of the places pushed and not dropped, the one with the highest key, the
+// latest of equals: places are pushed in order, at most 64 at a time.
+class SlidingBest
+{
+public:
+    void Push(int place, double key)
+    {
+        while (m_tail != m_head && m_items[(m_tail - 1) & Mask].key <= key)
+            --m_tail;
+        m_items[m_tail++ & Mask] = {place, key};
+    }
+    void DropBefore(int place)
+    {
+        while (m_tail != m_head && m_items[m_head & Mask].place < place)
+            ++m_head;
+    }
+    // -1 when there is none.
+    int Best() const { return m_tail == m_head ? -1 : m_items[m_head & Mask].place; }
+
+private:
+    static constexpr unsigned Mask = 63;
+    struct Item
+    {
+        int place;
+        double key;
+    };
+    std::array<Item, Mask + 1> m_items{};
+    unsigned m_head = 0, m_tail = 0;
+};
+
 struct HeardChar
 {
     int node;
@@ -1296,7 +1326,6 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
     const size_t nodes = grammar.size();
     const size_t width = size_t(steps) + 1;
     std::vector<float> best(nodes * width, float(NegativeInfinity));
-    std::vector<float> ready(nodes * width, float(NegativeInfinity));
     std::vector<std::uint8_t> chosen(nodes * width); // character * 4 + stretch
     std::vector<std::uint8_t> from(nodes * width);   // predecessor index, 255 for a start
     std::vector<std::int32_t> gapTaken(nodes * width);
@@ -1304,14 +1333,9 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
     constexpr int WordGap = 7 * StepsPerUnit;
     constexpr int PauseGap = 12 * StepsPerUnit;
     constexpr int ShortestLetterGap = 2 * StepsPerUnit;
-    // The cost of each gap of each kind, looked up in the search's inner loop.
+    // A gap costs this much a step it is longer or shorter than its kind's usual.
+    constexpr double GapCostPerStep = 0.25 / StepsPerUnit;
     constexpr int LongestGap = 14 * StepsPerUnit;
-    std::array<std::array<double, LongestGap + 1>, 3> gapCosts{};
-    for (const Gap kind : {Gap::Letter, Gap::Word}) {
-        const double nominal = kind == Gap::Word ? WordGap : LetterGap;
-        for (int gap = 0; gap <= LongestGap; ++gap)
-            gapCosts[size_t(kind)][size_t(gap)] = 0.25 * std::abs(gap - nominal) / StepsPerUnit;
-    }
     // Where a transmission may start: at each call sign found, give or take a unit.
     std::vector<bool> start(width, false);
     for (const CallCandidate &c : calls) {
@@ -1360,10 +1384,16 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
     }
     // The ties from a node to those before it. The heads of the parts share
     // theirs: each tie's best gap is found once a step, for all of them.
+    // A gap's cost grows by the same amount each step away from the usual
+    // gap, so on each side of it the best end before the gap is the best of
+    // the predecessor's score plus or minus that much a step, over a window
+    // sliding with the step.
     struct Tie
     {
         int predecessor;
         Gap kind;
+        int shortest = 0, usual = 0, longest = 0; // gaps in steps
+        SlidingBest shorter{}, longer{};          // ends up to the usual gap before, and earlier
         double value = NegativeInfinity;
         std::int32_t gap = 0;
     };
@@ -1375,34 +1405,55 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
                 return tie.predecessor == predecessor && tie.kind == kind;
             });
             nodeTies[n].push_back(size_t(same - ties.begin()));
-            if (same == ties.end())
-                ties.push_back({predecessor, kind});
+            if (same != ties.end())
+                continue;
+            if (kind == Gap::Word)
+                ties.push_back({predecessor, kind, 5 * StepsPerUnit - 2, WordGap, LongestGap});
+            else
+                ties.push_back(
+                    {predecessor, kind, ShortestLetterGap, LetterGap, 5 * StepsPerUnit - 3});
         }
     }
+    // Each node's row of ready starts with as many steps before the audio,
+    // which no path is ready at: a character longer than the audio so far
+    // then scores minus infinity, with no test for it in the loop below.
+    size_t lead = 0;
+    for (const std::vector<Choice> &nodeChoices : choices) {
+        for (const Choice &choice : nodeChoices)
+            lead = std::max(lead, size_t(choice.length));
+    }
+    const size_t readyWidth = lead + width;
+    std::vector<float> ready(nodes * readyWidth, float(NegativeInfinity));
     for (int k = 1; k <= steps; ++k) {
+        // A character ending here lies wholly in the audio: emit's tests
+        // hold, and are left out of this, the search's busiest loop.
         for (char c : used) {
             for (size_t s = 0; s < Stretches.size(); ++s) {
-                const int begin = k - shapes[size_t(c)][s].length;
-                fits[size_t(c) * Stretches.size() + s] =
-                    begin < 0 ? NegativeInfinity : emit(c, s, begin);
+                const Shape &shape = shapes[size_t(c)][s];
+                const int begin = k - shape.length;
+                double fit = NegativeInfinity;
+                if (begin >= 0) {
+                    fit = 0;
+                    for (const auto &[a, b] : shape.marks)
+                        fit += q[size_t(begin + b)] - q[size_t(begin + a)];
+                }
+                fits[size_t(c) * Stretches.size() + s] = fit;
             }
         }
         for (size_t n = 0; n < nodes; ++n) {
             // A path not ready before a character scores minus infinity with
             // it, which never wins: no test for it here.
-            const float *readyAt = ready.data() + n * width + size_t(k);
+            const float *readyAt = ready.data() + n * readyWidth + lead + size_t(k);
             double top = NegativeInfinity;
             std::uint8_t pick = 0;
             for (const Choice &choice : choices[n]) {
-                if (choice.length > k)
-                    continue;
-                const double value = readyAt[-choice.length] + *choice.fit - charCost[n];
+                const double value = readyAt[-choice.length] + *choice.fit;
                 if (value > top) {
                     top = value;
                     pick = choice.pick;
                 }
             }
-            best[n * width + size_t(k)] = float(top);
+            best[n * width + size_t(k)] = float(top - charCost[n]);
             chosen[n * width + size_t(k)] = pick;
         }
         // Ends before a pause: the call sign alone or a part.
@@ -1419,16 +1470,24 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
             }
         }
         for (Tie &tie : ties) {
-            const int low = tie.kind == Gap::Word ? 5 * StepsPerUnit - 2 : ShortestLetterGap;
-            const int high = tie.kind == Gap::Word ? LongestGap : 5 * StepsPerUnit - 3;
-            const auto &costs = gapCosts[size_t(tie.kind)];
-            const float *before = best.data() + size_t(tie.predecessor) * width + size_t(k);
+            // The scores are floats and the costs sixteenths: the sums are
+            // exact, and the gap chosen is the shortest of the best.
+            const float *row = best.data() + size_t(tie.predecessor) * width;
+            if (const int j = k - tie.shortest; j >= 0)
+                tie.shorter.Push(j, double(row[j]) - j * GapCostPerStep);
+            tie.shorter.DropBefore(k - tie.usual);
+            if (const int j = k - tie.usual - 1; j >= 0)
+                tie.longer.Push(j, double(row[j]) + j * GapCostPerStep);
+            tie.longer.DropBefore(k - tie.longest);
             tie.value = NegativeInfinity;
-            for (int g = low; g <= high && g <= k; ++g) {
-                const double value = *(before - g) - costs[size_t(g)];
+            for (const SlidingBest *side : {&tie.shorter, &tie.longer}) {
+                const int j = side->Best();
+                if (j < 0)
+                    continue;
+                const double value = row[j] - std::abs(k - j - tie.usual) * GapCostPerStep;
                 if (value > tie.value) {
                     tie.value = value;
-                    tie.gap = g;
+                    tie.gap = k - j;
                 }
             }
         }
@@ -1445,7 +1504,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
                     from[here] = 254;
                     gapTaken[here] = pauseFrom[size_t(k)];
                 }
-                ready[here] = float(top);
+                ready[n * readyWidth + lead + size_t(k)] = float(top);
                 continue;
             }
             for (size_t p = 0; p < nodeTies[n].size(); ++p) {
@@ -1456,7 +1515,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
                     gapTaken[here] = tie.gap;
                 }
             }
-            ready[here] = float(top);
+            ready[n * readyWidth + lead + size_t(k)] = float(top);
         }
     }
 
