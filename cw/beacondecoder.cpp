@@ -1868,9 +1868,16 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
             // Might yet grow or change. Behind a call sign heard, a part
             // still coming keeps its transmission open, though the part
             // before it was not reported: at 12 WPM two long parts take
-            // 20 seconds.
-            if (callHeard && transmission && part.part != 0 && part.margin > 0)
-                transmission->heardTo = std::max(transmission->heardTo, signal.SecondsAt(partEnd));
+            // 20 seconds. It counts as heard on this track too, so that the
+            // word ends watched are its own, not those of a call sign that
+            // another station's track heard since the last part reported.
+            if (callHeard && part.part != 0 && part.margin > 0) {
+                if (transmission)
+                    transmission->heardTo =
+                        std::max(transmission->heardTo, signal.SecondsAt(partEnd));
+                if (!spans.empty())
+                    spans.back().second = std::max(spans.back().second, partEnd);
+            }
             break;
         }
         const double time = signal.SecondsAt(position(part.start));

@@ -246,6 +246,13 @@ void TestBeaconDecoder::liveReportsEachPartRightAndPromptly_data()
     // other station's marks, and the beacon's part seemed to go on.
     QTest::newRow("another station keyed as the beacon's part ends")
         << BeaconSimOptions{.snrDb = 10, .wpm = 20, .otherStation = true, .seed = 1245} << 1.0;
+    // Here the other station's track heard a call sign later than the
+    // beacon's last part reported, and the word ends of the beacon's part
+    // still being sent went unwatched.
+    QTest::newRow("another station, the beacon's part still coming")
+        << BeaconSimOptions{.snrDb = 0, .wpm = 12, .otherStation = true, .seed = 1224} << 1.0;
+    QTest::newRow("another station, weak, the beacon's part still coming")
+        << BeaconSimOptions{.snrDb = -6, .wpm = 12, .otherStation = true, .seed = 1234} << 1.0;
     // Here a stronger station 90 Hz away keys clicks into the bins beside
     // the tone: they once drew the word-end watch onto that station.
     QTest::newRow("clicks of a stronger station beside the tone")
