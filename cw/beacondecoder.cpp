@@ -584,6 +584,17 @@ struct BeaconDecoder::State
     int wasLoudBin = -1;          // and its loudest bin near the tone
     double wordEndFor = 0;        // the last loud time searches were planned for
     std::vector<double> wordEnds; // when they are due
+    // Searches at `due` seconds, unless one is due soon after anyway.
+    void PlanSearch(double due)
+    {
+        if (!options.searchAtWordEnds)
+            return;
+        const auto soon = [due](double at) { return at >= due && at < due + 0.5; };
+        if (soon(double(lastSearch) / Rate + options.updateSeconds) ||
+            std::any_of(wordEnds.begin(), wordEnds.end(), soon))
+            return;
+        wordEnds.push_back(due);
+    }
     bool wordEnded = false;
     // Call signs a search placed whole and settled, and found wanting: not
     // searched again, so that another station's near-calls cost one search
@@ -1877,6 +1888,28 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
                         std::max(transmission->heardTo, signal.SecondsAt(partEnd));
                 if (!spans.empty())
                     spans.back().second = std::max(spans.back().second, partEnd);
+            }
+            // The watch plans its searches from the marks it sees, and may
+            // miss the faint last ones of a part. A part heard whole, or one
+            // character short of it with a character cut off by the audio,
+            // is searched for again as soon as it may be reported.
+            if (callHeard && part.part != 0 && part.margin > 0 && &part == &parts.back()) {
+                const int last = heard[part.first + part.count - 1].node;
+                const bool whole = grammar[size_t(last)].accepting;
+                const bool oneShort =
+                    std::any_of(grammar.begin(), grammar.end(), [&](const Node &m) {
+                        return m.accepting &&
+                               std::ranges::find(m.predecessors, std::pair{last, Gap::Letter}) !=
+                                   m.predecessors.end();
+                    });
+                // When the audio reaches this baseband sample.
+                const auto heardBy = [&](double j) {
+                    return signal.startSeconds + j * Decimation / Rate;
+                };
+                if (!cutShort && whole)
+                    PlanSearch(heardBy(partEnd + SettleUnits * unit));
+                else if (cutShort && (whole || oneShort))
+                    PlanSearch(heardBy(samples + SettleUnits * unit));
             }
             break;
         }

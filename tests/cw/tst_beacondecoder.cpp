@@ -253,6 +253,13 @@ void TestBeaconDecoder::liveReportsEachPartRightAndPromptly_data()
         << BeaconSimOptions{.snrDb = 0, .wpm = 12, .otherStation = true, .seed = 1224} << 1.0;
     QTest::newRow("another station, weak, the beacon's part still coming")
         << BeaconSimOptions{.snrDb = -6, .wpm = 12, .otherStation = true, .seed = 1234} << 1.0;
+    // Here the watch missed the faint last marks of a part, and planned its
+    // search too early: the part was whole, or one character short with that
+    // character cut off, and waited for the periodic search.
+    QTest::newRow("weak and fast, faint last marks")
+        << BeaconSimOptions{.snrDb = -6, .wpm = 30, .seed = 3077} << 1.0;
+    QTest::newRow("weak, slow Doppler, last character cut off")
+        << BeaconSimOptions{.snrDb = -6, .wpm = 12, .drift = true, .seed = 1095} << 1.0;
     // Here a stronger station 90 Hz away keys clicks into the bins beside
     // the tone: they once drew the word-end watch onto that station.
     QTest::newRow("clicks of a stronger station beside the tone")
