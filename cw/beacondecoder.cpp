@@ -764,10 +764,16 @@ void BeaconDecoder::State::WatchForWordEnd()
     // Keyed: ten times the median in two spectra running, or thirty times in
     // one. Noise alone passes ten times in one of the seven bins here about
     // once in 150 spectra; taken for a mark, it would hide its word gap.
-    // And a peak of the spectrum: beside a stronger station these bins lie
-    // on its skirt, which its keying lifts, but which rises towards it.
-    const bool peak = loudest >= 0 && (loudest == 0 || row[loudest] >= row[loudest - 1]) &&
-                      (loudest == Bins - 1 || row[loudest] >= row[loudest + 1]);
+    // And a peak of the spectrum, the highest within PeakReach bins: beside
+    // a stronger station these bins lie on its skirt, which its keying lifts
+    // into small peaks, but which rises towards it. A tone's own main lobe
+    // is two bins wide either side, so a station five bins away or more
+    // does not hide the beacon's marks.
+    constexpr int PeakReach = 3;
+    bool peak = loudest >= 0;
+    for (int b = std::max(0, loudest - PeakReach);
+         peak && b <= std::min(Bins - 1, loudest + PeakReach); ++b)
+        peak = row[loudest] >= row[b];
     const bool loud = peak && row[loudest] > 10 * noise;
     if (loud && (wasLoud || row[loudest] > 30 * noise)) {
         lastLoud = time;

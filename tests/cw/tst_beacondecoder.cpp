@@ -260,6 +260,10 @@ void TestBeaconDecoder::liveReportsEachPartRightAndPromptly_data()
         << BeaconSimOptions{.snrDb = -6, .wpm = 30, .seed = 3077} << 1.0;
     QTest::newRow("weak, slow Doppler, last character cut off")
         << BeaconSimOptions{.snrDb = -6, .wpm = 12, .drift = true, .seed = 1095} << 1.0;
+    // Here a stronger station 94 Hz away keys into the skirt of its peak a
+    // smaller peak two bins from the tone, which filled the beacon's word gap.
+    QTest::newRow("a stronger station's skirt near the tone")
+        << BeaconSimOptions{.snrDb = 10, .wpm = 30, .otherStation = true, .seed = 1271} << 1.0;
     // Here a stronger station 90 Hz away keys clicks into the bins beside
     // the tone: they once drew the word-end watch onto that station.
     QTest::newRow("clicks of a stronger station beside the tone")
