@@ -1244,6 +1244,8 @@ void BeaconDecoder::State::MixDown(const std::vector<float> &frequency, size_t f
     // The two stages hold this many baseband samples of the past: they
     // start that far back, so that the first sample kept is whole.
     constexpr size_t Memory = (FilterLength + Decimation - 1) / Decimation + 1;
+    if (from >= power.size())
+        return;
     const size_t frames = frequency.size();
     const std::int64_t first = spectrumBase * Hop;
     nco_crcf nco = nco_crcf_create(LIQUID_NCO);
@@ -1888,35 +1890,35 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
             // 20 seconds. It counts as heard on this track too, so that the
             // word ends watched are its own, not those of a call sign that
             // another station's track heard since the last part reported.
-            if (callHeard && part.part != 0 && part.margin > 0) {
-                if (transmission)
-                    transmission->heardTo =
-                        std::max(transmission->heardTo, signal.SecondsAt(partEnd));
-                if (!spans.empty())
-                    spans.back().second = std::max(spans.back().second, partEnd);
-            }
+            if (!callHeard || part.part == 0 || part.margin <= 0)
+                break;
+            if (transmission)
+                transmission->heardTo = std::max(transmission->heardTo, signal.SecondsAt(partEnd));
+            if (!spans.empty())
+                spans.back().second = std::max(spans.back().second, partEnd);
             // The watch plans its searches from the marks it sees, and may
             // miss the faint last ones of a part. A part heard whole, or one
             // character short of it with a character cut off by the audio,
             // is searched for again as soon as it may be reported.
-            if (callHeard && part.part != 0 && part.margin > 0 && &part == &parts.back()) {
-                const int last = heard[part.first + part.count - 1].node;
-                const bool whole = grammar[size_t(last)].accepting;
-                const bool oneShort =
-                    std::any_of(grammar.begin(), grammar.end(), [&](const Node &m) {
-                        return m.accepting &&
-                               std::ranges::find(m.predecessors, std::pair{last, Gap::Letter}) !=
-                                   m.predecessors.end();
-                    });
-                // When the audio reaches this baseband sample.
-                const auto heardBy = [&](double j) {
-                    return signal.startSeconds + j * Decimation / Rate;
-                };
-                if (!cutShort && whole)
-                    PlanSearch(heardBy(partEnd + SettleUnits * unit));
-                else if (cutShort && (whole || oneShort))
-                    PlanSearch(heardBy(samples + SettleUnits * unit));
-            }
+            if (&part != &parts.back())
+                break;
+            const int last = heard[part.first + part.count - 1].node;
+            const bool whole = grammar[size_t(last)].accepting;
+            const auto oneShort = [&] {
+                return std::ranges::any_of(grammar, [&](const Node &m) {
+                    return m.accepting &&
+                           std::ranges::find(m.predecessors, std::pair{last, Gap::Letter}) !=
+                               m.predecessors.end();
+                });
+            };
+            // When the audio reaches this baseband sample.
+            const auto heardBy = [&](double j) {
+                return signal.startSeconds + j * Decimation / Rate;
+            };
+            if (!cutShort && whole)
+                PlanSearch(heardBy(partEnd + SettleUnits * unit));
+            else if (cutShort && (whole || oneShort()))
+                PlanSearch(heardBy(samples + SettleUnits * unit));
             break;
         }
         const double time = signal.SecondsAt(position(part.start));
