@@ -76,6 +76,9 @@ constexpr double WeakCallShare = 0.3;
 // span after it that must stay key-up. At 12 WPM this is 0.6 s, which
 // leaves room to show the part within a second of its end.
 constexpr double SettleUnits = 6;
+// How long after a part one character short that character may still come
+// and end, in units: a word gap and a short letter.
+constexpr double ShortWaitUnits = 11;
 // How much longer than the usual word gap one may be, in units.
 constexpr double SteadyGapUnits = 1.5;
 // How far a mark's level reaches, in seconds: shorter than the fastest fades.
@@ -1881,6 +1884,20 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
     Transmission *transmission = nullptr;
     double callTime = 0;
     bool callHeard = false;
+    // Whether a part is whole, or one character from whole.
+    const auto whole = [&](const HeardPart &part) {
+        return grammar[size_t(heard[part.first + part.count - 1].node)].accepting;
+    };
+    const auto oneShort = [&](const HeardPart &part) {
+        const int last = heard[part.first + part.count - 1].node;
+        return std::ranges::any_of(grammar, [&](const Node &m) {
+            return m.accepting && std::ranges::any_of(m.predecessors, [&](const auto &p) {
+                       return p.first == last && p.second != Gap::Pause;
+                   });
+        });
+    };
+    // When the audio reaches this baseband sample.
+    const auto heardBy = [&](double j) { return signal.startSeconds + j * Decimation / Rate; };
     for (const HeardPart &part : parts) {
         const double partEnd = position(part.end);
         if (!settles(part.end)) {
@@ -1902,25 +1919,19 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
             // is searched for again as soon as it may be reported.
             if (&part != &parts.back())
                 break;
-            const int last = heard[part.first + part.count - 1].node;
-            const bool whole = grammar[size_t(last)].accepting;
-            const auto oneShort = [&] {
-                return std::ranges::any_of(grammar, [&](const Node &m) {
-                    return m.accepting &&
-                           std::ranges::find(m.predecessors, std::pair{last, Gap::Letter}) !=
-                               m.predecessors.end();
-                });
-            };
-            // When the audio reaches this baseband sample.
-            const auto heardBy = [&](double j) {
-                return signal.startSeconds + j * Decimation / Rate;
-            };
-            if (!cutShort && whole)
+            if (!cutShort && whole(part))
                 PlanSearch(heardBy(partEnd + SettleUnits * unit));
-            else if (cutShort && (whole || oneShort()))
+            else if (cutShort && (whole(part) || oneShort(part)))
                 PlanSearch(heardBy(samples + SettleUnits * unit));
             break;
         }
+        // A part one character short, where the audio ends before that
+        // character could have begun and ended: at 30 WPM a faint last field
+        // of one letter is still coming when the search before it ends, and
+        // the watch may not see it.
+        if (&part == &parts.back() && callHeard && part.part != 0 && part.margin > 0 &&
+            !whole(part) && oneShort(part) && samples - partEnd < ShortWaitUnits * unit)
+            PlanSearch(heardBy(samples + SettleUnits * unit));
         const double time = signal.SecondsAt(position(part.start));
         if (part.part == 0) {
             // Parts count only behind a call sign that was heard: most of its
