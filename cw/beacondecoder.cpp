@@ -61,10 +61,11 @@ constexpr std::string_view AnyCharacter = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/
 // wrong parts.
 constexpr double CallThreshold = 50;
 // How much better than its best rival a part's weakest character must fit.
+// Of the parts whose weakest character wins by 1 to 1.5 nats, most are right.
 // Where the level within a part varies by more than FadingSpreadDb, the
 // likelihoods rest on a level less sure and the margin must be wider: a
 // character in a null can lose elements and look like another.
-constexpr double MarginThreshold = 1.5;
+constexpr double MarginThreshold = 1.0;
 constexpr double FadingMarginThreshold = 3.5;
 constexpr double FadingSpreadDb = 6;
 // A smoothed spectral level this far over the noise is a keyed signal.
