@@ -1929,7 +1929,8 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         // A part one character short, where the audio ends before that
         // character could have begun and ended: at 30 WPM a faint last field
         // of one letter is still coming when the search before it ends, and
-        // the watch may not see it.
+        // the watch, which may see its first marks and not its last, then
+        // searches too early again.
         if (&part == &parts.back() && callHeard && part.part != 0 && part.margin > 0 &&
             !whole(part) && oneShort(part) && samples - partEnd < ShortWaitUnits * unit)
             PlanSearch(heardBy(samples + SettleUnits * unit));
