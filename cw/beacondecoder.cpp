@@ -988,7 +988,8 @@ BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final,
             edges.push_back({std::lround(mark.start * unit), std::lround(mark.end * unit)});
         const long last = std::lround(span);
         for (double start = 0; start + span < samples; start += step) {
-            const double *at = prefix.data() + std::lround(start);
+            // Rounds as std::lround does for a start never negative, inline.
+            const double *at = prefix.data() + std::ptrdiff_t(start + 0.5);
             double marks = 0;
             for (const auto &[from, to] : edges)
                 marks += at[to] - at[from];
