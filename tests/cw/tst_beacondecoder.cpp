@@ -265,7 +265,8 @@ void TestBeaconDecoder::liveReportsEachPartRightAndPromptly_data()
     QTest::newRow("weak, slow Doppler, last character cut off")
         << BeaconSimOptions{.snrDb = -6, .wpm = 12, .drift = true, .seed = 1095} << 1.0;
     // Here the part's last field, of one letter, was still coming when the
-    // search at the word end before it ended, and the watch did not see it.
+    // search at the word end before it ended, and the watch saw only its
+    // first marks.
     QTest::newRow("fast, Doppler, a last field of one letter")
         << BeaconSimOptions{.snrDb = 0, .wpm = 30, .drift = true, .seed = 5102} << 1.0;
     // Here a stronger station 94 Hz away keys into the skirt of its peak a
