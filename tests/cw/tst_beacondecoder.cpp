@@ -111,7 +111,7 @@ void TestBeaconDecoder::decodesBeacon_data()
         << BeaconSimOptions{.snrDb = -6, .wpm = 30, .seed = 60003};
     // Here the weakest character of the second part beats its best rival
     // by 1.3 nats, which a steady part once fell short of.
-    QTest::newRow("weak and fast, -6 dB, a part 1.3 nats ahead")
+    QTest::newRow("weak and fast, -6 dB, a character 1.3 nats ahead")
         << BeaconSimOptions{.snrDb = -6, .wpm = 30, .seed = 8034};
     // Another station 80 to 400 Hz away, keyed all through. Each once lost
     // parts to a track that crossed between the beacon and the other station.
