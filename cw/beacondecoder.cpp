@@ -1886,6 +1886,10 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
     Transmission *transmission = nullptr;
     double callTime = 0;
     bool callHeard = false;
+    // A part behind a call sign heard, with every character ahead of its rivals.
+    const auto heardBehindCall = [&](const HeardPart &part) {
+        return callHeard && part.part != 0 && part.margin > 0;
+    };
     // Whether a part is whole, or one character from whole.
     const auto whole = [&](const HeardPart &part) {
         return grammar[size_t(heard[part.first + part.count - 1].node)].accepting;
@@ -1909,7 +1913,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
             // 20 seconds. It counts as heard on this track too, so that the
             // word ends watched are its own, not those of a call sign that
             // another station's track heard since the last part reported.
-            if (!callHeard || part.part == 0 || part.margin <= 0)
+            if (!heardBehindCall(part))
                 break;
             if (transmission)
                 transmission->heardTo = std::max(transmission->heardTo, signal.SecondsAt(partEnd));
@@ -1932,8 +1936,8 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         // of one letter is still coming when the search before it ends, and
         // the watch, which may see its first marks and not its last, then
         // searches too early again.
-        if (&part == &parts.back() && callHeard && part.part != 0 && part.margin > 0 &&
-            !whole(part) && oneShort(part) && samples - partEnd < ShortWaitUnits * unit)
+        if (&part == &parts.back() && heardBehindCall(part) && !whole(part) && oneShort(part) &&
+            samples - partEnd < ShortWaitUnits * unit)
             PlanSearch(heardBy(samples + SettleUnits * unit));
         const double time = signal.SecondsAt(position(part.start));
         if (part.part == 0) {
