@@ -68,6 +68,10 @@ constexpr double CallThreshold = 50;
 constexpr double MarginThreshold = 1.0;
 constexpr double FadingMarginThreshold = 3.5;
 constexpr double FadingSpreadDb = 6;
+// A part short of its margin still gives the text its reading unless a
+// character falls this far behind its rival: further behind, the reading
+// was mostly another station's letters or noise after the transmission.
+constexpr double ReadingMargin = 5;
 // A smoothed spectral level this far over the noise is a keyed signal.
 constexpr float KeyedLevel = 10;
 // Calls scoring under this share of one heard are not searched.
@@ -558,21 +562,41 @@ struct BeaconDecoder::State
     // Reported so far.
     struct Transmission
     {
-        int id;
+        int line; // its line's id
         double callTime;
         double lastEnd;
-        QString text;
         std::vector<std::pair<int, double>> parts; // part, time
         bool closed = false;
         double heardTo = 0; // the end of a part still coming behind its call sign
     };
     std::vector<Transmission> transmissions;
-    void Close(Transmission &transmission)
+    // The text of a transmission behind a call sign heard: its parts
+    // reported, and where a part falls short of the margin a report needs,
+    // its likeliest reading, as a Morse decoder prints what it hears. Only
+    // reported parts become telemetry.
+    struct Line
     {
-        transmission.closed = true;
-        pendingTransmissions.push_back({transmission.id, transmission.callTime, transmission.text});
-    }
-    int nextTransmission = 0;
+        struct Heard
+        {
+            double start;
+            double end;
+            QString text;
+            bool reported;
+        };
+        int id;
+        double callTime;
+        std::vector<Heard> heard = {};
+        bool closed = false;
+        bool reported = false; // a part of it was
+        double LastEnd() const { return heard.empty() ? callTime : heard.back().end; }
+    };
+    std::vector<Line> lines;
+    int nextLine = 0;
+    Line &LineFor(double callTime);
+    Line *LineOf(const Transmission &transmission);
+    void Hear(Line &line, Line::Heard heard);
+    void Close(Line &line);
+    void Close(Transmission &transmission);
     std::vector<DecodedPart> pendingParts;
     std::vector<DecodedTransmission> pendingTransmissions;
     double trackedFrequency = 0;
@@ -896,8 +920,16 @@ void BeaconDecoder::State::Search(bool final)
         if (!transmission.closed && (final || endTime - lastHeard > 20))
             Close(transmission);
     }
+    // A line with no part reported closes as a transmission would.
+    for (Line &line : lines) {
+        if (!line.closed && !line.reported && (final || endTime - line.LastEnd() > 20))
+            Close(line);
+    }
     std::erase_if(transmissions, [endTime](const Transmission &transmission) {
         return transmission.closed && endTime - transmission.callTime > 2 * HistorySeconds;
+    });
+    std::erase_if(lines, [endTime](const Line &line) {
+        return line.closed && endTime - line.callTime > 2 * HistorySeconds;
     });
     std::erase_if(rejectedCalls, [endTime](const RejectedCall &call) {
         return endTime - call.seconds > HistorySeconds;
@@ -1960,32 +1992,34 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
                     transmission = &t;
             }
         }
-        if (callHeard && !spans.empty())
+        if (!callHeard)
+            continue;
+        if (!spans.empty())
             spans.back().second = std::max(spans.back().second, partEnd);
+        const QString text = QString::fromLatin1(part.text.data(), qsizetype(part.text.size()));
         // A part too must be key-up between its marks: another station's
         // letters fill the gaps of a text that is not theirs.
-        if (!callHeard || part.margin < marginNeeded(part.first, part.count) ||
+        if (part.margin < marginNeeded(part.first, part.count) ||
             !keyUpBetween(part.first, part.count) || !endsClean(part.first, part.count) ||
-            !gapsSteady(part.first, part.count))
+            !gapsSteady(part.first, part.count) ||
+            (part.part > 0 && !HasShape(2 * part.part - 1, NormaliseCutNumbers(text)))) {
+            // Its reading goes into the text where most of its characters
+            // beat their rivals, and none falls far behind.
+            if (part.part > 0 && part.margin > -ReadingMargin && 2 * part.clear > int(part.count))
+                Hear(LineFor(callTime), {time, signal.SecondsAt(partEnd), text, false});
             continue;
-        const QString text = QString::fromLatin1(part.text.data(), qsizetype(part.text.size()));
-        if (part.part > 0 && !HasShape(2 * part.part - 1, NormaliseCutNumbers(text)))
-            continue;
+        }
         if (!transmission) {
             // Transmissions follow one another: a new call sign ends those before.
             for (Transmission &earlier : transmissions) {
                 if (!earlier.closed && earlier.callTime < callTime)
                     Close(earlier);
             }
-            transmissions.push_back({nextTransmission++, callTime, time, {}, {}, false});
+            transmissions.push_back({LineFor(callTime).id, callTime, time, {}, false});
             transmission = &transmissions.back();
-            // Its parts count only behind a call sign heard, so its line
-            // begins with the call sign even where that fell short of the
-            // margin a part needs.
-            if (part.part != 0) {
-                transmission->text = QString::fromStdString(CallSignLetters);
+            // Its parts count only behind a call sign heard.
+            if (part.part != 0)
                 transmission->parts.push_back({0, callTime});
-            }
         }
         if (transmission->closed)
             continue;
@@ -1997,7 +2031,11 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
             continue;
         transmission->parts.push_back({part.part, time});
         transmission->lastEnd = std::max(transmission->lastEnd, signal.SecondsAt(partEnd));
-        transmission->text += (transmission->text.isEmpty() ? u""_s : u" "_s) + text;
+        if (Line *line = LineOf(*transmission)) {
+            line->reported = true;
+            if (part.part > 0)
+                Hear(*line, {time, signal.SecondsAt(partEnd), text, true});
+        }
 
         const size_t from = size_t(std::clamp(position(part.start), 0.0, samples - 1));
         const size_t to = size_t(std::clamp(partEnd, double(from) + 1, samples));
@@ -2013,10 +2051,76 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         decoded.speedWpm = 1.2 / unitSeconds;
         decoded.snrDb = SnrDb(ratio);
         decoded.confidence = 1 / (1 + std::exp(-part.margin));
-        decoded.transmission = transmission->id;
+        decoded.transmission = transmission->line;
         pendingParts.push_back(decoded);
     }
     return spans;
+}
+
+// A line is found by its call sign's time, closed or not: a closed line takes
+// nothing more, though later searches hear its transmission again. Two tracks
+// hear the beacon's call sign at the same time within a unit or two; another
+// station's letters read as a call sign begin elsewhere.
+BeaconDecoder::State::Line &BeaconDecoder::State::LineFor(double callTime)
+{
+    for (Line &line : lines) {
+        if (std::abs(line.callTime - callTime) < 0.5)
+            return line;
+    }
+    lines.push_back({.id = nextLine++, .callTime = callTime});
+    return lines.back();
+}
+
+// Its line, unless that is long closed and gone.
+BeaconDecoder::State::Line *BeaconDecoder::State::LineOf(const Transmission &transmission)
+{
+    const auto line = std::ranges::find(lines, transmission.line, &Line::id);
+    return line != lines.end() ? &*line : nullptr;
+}
+
+// A reading takes the place of those an earlier search made of the same
+// stretch; a part reported stands.
+void BeaconDecoder::State::Hear(Line &line, Line::Heard heard)
+{
+    const auto overlaps = [&](const Line::Heard &h) {
+        return h.start < heard.end && heard.start < h.end;
+    };
+    if (line.closed || (!heard.reported && std::ranges::any_of(line.heard, [&](const auto &h) {
+            return h.reported && overlaps(h);
+        })))
+        return;
+    std::erase_if(line.heard, [&](const Line::Heard &h) { return !h.reported && overlaps(h); });
+    const auto at = std::ranges::upper_bound(line.heard, heard.start, {}, &Line::Heard::start);
+    line.heard.insert(at, std::move(heard));
+}
+
+void BeaconDecoder::State::Close(Line &line)
+{
+    // Lines follow one another: one whose parts all fell short ends with the next.
+    for (Line &earlier : lines) {
+        if (!earlier.closed && !earlier.reported && earlier.callTime < line.callTime)
+            Close(earlier);
+    }
+    line.closed = true;
+    // The beacon sends one transmission at a time: a line with nothing
+    // reported, heard while another transmission was reported, is another
+    // station's letters read on another track.
+    if (!line.reported && std::ranges::any_of(lines, [&](const Line &other) {
+            return other.reported && other.callTime < line.LastEnd() &&
+                   line.callTime < other.LastEnd();
+        }))
+        return;
+    QString text = QString::fromStdString(CallSignLetters);
+    for (const Line::Heard &heard : line.heard)
+        text += u' ' + heard.text;
+    pendingTransmissions.push_back({line.id, line.callTime, text});
+}
+
+void BeaconDecoder::State::Close(Transmission &transmission)
+{
+    transmission.closed = true;
+    if (Line *line = LineOf(transmission); line && !line->closed)
+        Close(*line);
 }
 
 BeaconDecoder::BeaconDecoder(double sampleRate, BeaconDecoderOptions options)

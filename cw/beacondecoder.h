@@ -27,7 +27,10 @@ struct DecodedTransmission
 {
     int transmission = 0;
     double timeSeconds = 0;
-    QString text; // "QQ0ZZ/1 A U 41 V EBANDT 4A": the call sign, then the parts reported
+    // "QQ0ZZ/1 A U 41 V EBANDT 4A": the call sign, then its parts in the order
+    // sent: those reported, and the likeliest reading of those that fell
+    // short of the margin a report needs but not far.
+    QString text;
 };
 
 struct BeaconDecoderOptions

@@ -16,7 +16,9 @@ Q_DECLARE_METATYPE(veltrasat::BeaconSimOptions)
 
 namespace {
 
-std::vector<DecodedPart> Decode(const SimulatedRecording &recording, size_t block)
+// The parts reported, and where `lines` is given, the transmissions' text.
+std::vector<DecodedPart> Decode(const SimulatedRecording &recording, size_t block,
+                                QStringList *lines = nullptr)
 {
     BeaconDecoder decoder(recording.sampleRate);
     std::vector<DecodedPart> parts;
@@ -29,6 +31,10 @@ std::vector<DecodedPart> Decode(const SimulatedRecording &recording, size_t bloc
     decoder.Finish();
     for (DecodedPart &part : decoder.TakeParts())
         parts.push_back(part);
+    if (lines) {
+        for (const DecodedTransmission &transmission : decoder.TakeTransmissions())
+            lines->append(transmission.text);
+    }
     return parts;
 }
 
@@ -79,6 +85,8 @@ private Q_SLOTS:
     void decodesBeacon_data();
     void decodesBeacon();
     void findsTheSpeedOfAWeakFastBeacon();
+    void textReadsWhatWasHeard_data();
+    void textReadsWhatWasHeard();
     void nothingWrongReported_data();
     void nothingWrongReported();
     void liveReportsEachPartRightAndPromptly_data();
@@ -169,6 +177,39 @@ void TestBeaconDecoder::findsTheSpeedOfAWeakFastBeacon()
     QCOMPARE(Heard(parts), Sent(recording));
     for (const DecodedPart &part : parts)
         QVERIFY2(std::abs(part.speedWpm - 30) < 2, qPrintable(QString::number(part.speedWpm)));
+}
+
+void TestBeaconDecoder::textReadsWhatWasHeard_data()
+{
+    QTest::addColumn<BeaconSimOptions>("options");
+    QTest::addColumn<int>("reported"); // telemetry parts reported
+    // Parts short of the margin a report needs are read into the text.
+    QTest::newRow("two parts of four reported")
+        << BeaconSimOptions{.snrDb = -9, .wpm = 30, .seed = 70021} << 2;
+    QTest::newRow("nothing reported, not even the call sign")
+        << BeaconSimOptions{.snrDb = -9, .wpm = 30, .drift = true, .seed = 70047} << 0;
+    // Another track hears a call sign in the other station's letters while
+    // the beacon's transmission goes on, and a part of them behind it.
+    QTest::newRow("another station's letters as a second transmission")
+        << BeaconSimOptions{.snrDb = -6, .wpm = 12, .otherStation = true, .seed = 1773} << 1;
+    // Each search of a long recording hears the transmissions again; each
+    // still gives one line.
+    QTest::newRow("two transmissions, searched again and again")
+        << BeaconSimOptions{.snrDb = 6, .wpm = 12, .transmissions = 2, .seed = 4} << 4;
+}
+
+void TestBeaconDecoder::textReadsWhatWasHeard()
+{
+    QFETCH(BeaconSimOptions, options);
+    QFETCH(int, reported);
+    const SimulatedRecording recording = SimulateBeacon(options);
+    QStringList lines;
+    const std::vector<DecodedPart> parts = Decode(recording, 4096, &lines);
+    QCOMPARE(Heard(parts).size(), reported);
+    QStringList sent;
+    for (const std::string &line : recording.transmissions)
+        sent.append(QString::fromStdString(line));
+    QCOMPARE(lines, sent);
 }
 
 void TestBeaconDecoder::nothingWrongReported_data()
