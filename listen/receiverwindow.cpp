@@ -13,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -114,6 +116,7 @@ ReceiverWindow::ReceiverWindow(QWidget *parent)
     connect(receiver, &Receiver::LevelChanged, this,
             [this](float rmsDb, float) { m_level->setValue(std::clamp(qRound(rmsDb), -60, 0)); });
     connect(receiver, &Receiver::PartHeard, this, &ReceiverWindow::OnPart);
+    connect(receiver, &Receiver::TransmissionHeard, this, &ReceiverWindow::OnTransmission);
     connect(receiver, &Receiver::Failed, this, &ReceiverWindow::OnFailed);
     connect(receiver, &Receiver::Stopped, this, &ReceiverWindow::UpdateButtons);
     connect(receiver, &Receiver::RecordingChanged, this,
@@ -164,7 +167,9 @@ void ReceiverWindow::StartListening()
     std::unique_ptr<AudioInput> input = m_factory(device);
     const QString name = input ? input->Name() : QString();
     if (m_receiver->Start(std::move(input))) {
-        m_lastTransmission = -1;
+        // Transmissions are counted anew: the lines before take nothing more.
+        for (QTextBlock block = m_text->document()->begin(); block.isValid(); block = block.next())
+            block.setUserState(-1);
         SetStatus(tr("Listening to %1 at %2 Hz.").arg(name).arg(m_receiver->SampleRate()), false);
     }
     UpdateButtons();
@@ -205,22 +210,52 @@ void ReceiverWindow::OnRecordToggled(bool on)
         StartRecording(path);
 }
 
+// A line a transmission: its parts as they are reported, then, once it is
+// over, all that was heard of it. Each line knows its transmission by its
+// block's user state.
+QTextBlock ReceiverWindow::LineOf(int transmission) const
+{
+    for (QTextBlock block = m_text->document()->lastBlock(); block.isValid();
+         block = block.previous()) {
+        if (block.userState() == transmission)
+            return block;
+    }
+    return {};
+}
+
+void ReceiverWindow::AppendLine(const QString &text, int transmission)
+{
+    if (m_text->document()->isEmpty())
+        m_text->insertPlainText(text);
+    else
+        m_text->appendPlainText(text);
+    m_text->document()->lastBlock().setUserState(transmission);
+}
+
 void ReceiverWindow::OnPart(const DecodedPart &part)
 {
-    if (part.transmission != m_lastTransmission) {
-        if (m_lastTransmission >= 0)
-            m_text->appendPlainText(QString());
-        m_lastTransmission = part.transmission;
-        m_text->moveCursor(QTextCursor::End);
-        m_text->insertPlainText(part.text);
+    if (QTextBlock line = LineOf(part.transmission); line.isValid()) {
+        QTextCursor cursor(line);
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        cursor.insertText(u" "_s + part.text);
     } else {
-        m_text->moveCursor(QTextCursor::End);
-        m_text->insertPlainText(u" "_s + part.text);
+        AppendLine(part.text, part.transmission);
     }
     m_speed->setText(tr("%1 WPM").arg(qRound(part.speedWpm)));
     m_snr->setText(tr("SNR %1 dB").arg(qRound(part.snrDb)));
     if (part.part >= 1 && part.part <= 3)
         Q_EMIT PartHeard(part.part, part.text);
+}
+
+void ReceiverWindow::OnTransmission(const DecodedTransmission &transmission)
+{
+    if (QTextBlock line = LineOf(transmission.transmission); line.isValid()) {
+        QTextCursor cursor(line);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.insertText(transmission.text);
+    } else {
+        AppendLine(transmission.text, transmission.transmission); // nothing of it was reported
+    }
 }
 
 void ReceiverWindow::OnFailed(const QString &reason)

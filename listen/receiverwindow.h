@@ -3,6 +3,7 @@
 #include "cw/beacondecoder.h"
 
 #include <QAudioDevice>
+#include <QTextBlock>
 #include <QWidget>
 
 #include <functional>
@@ -61,6 +62,9 @@ private:
     void FillDevices();
     void OnRecordToggled(bool on);
     void OnPart(const DecodedPart &part);
+    void OnTransmission(const DecodedTransmission &transmission);
+    QTextBlock LineOf(int transmission) const;
+    void AppendLine(const QString &text, int transmission);
     void OnFailed(const QString &reason);
     void SetStatus(const QString &text, bool fault);
     void UpdateButtons();
@@ -80,7 +84,6 @@ private:
     QLabel *m_snr = nullptr;
     QLabel *m_status = nullptr;
     QPlainTextEdit *m_text = nullptr;
-    int m_lastTransmission = -1;
 };
 
 } // namespace veltrasat

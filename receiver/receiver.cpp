@@ -114,6 +114,7 @@ bool Receiver::Start(std::unique_ptr<AudioInput> input)
     m_received = 0;
     m_decoded = 0;
     m_decoderCpu = 0;
+    m_passedTransmissions.clear(); // a new decoder counts transmissions from 0
     connect(m_input.get(), &AudioInput::Failed, this, &Receiver::OnInputFailed);
     if (!m_input->Start()) {
         m_input.release()->deleteLater();
@@ -159,6 +160,8 @@ bool Receiver::Start(std::unique_ptr<AudioInput> input)
         m_decoded += count;
         for (const DecodedPart &part : shared->decoder->TakeParts())
             QMetaObject::invokeMethod(this, [this, part] { OnPart(part); });
+        for (const DecodedTransmission &transmission : shared->decoder->TakeTransmissions())
+            QMetaObject::invokeMethod(this, [this, transmission] { OnTransmission(transmission); });
         const double hz = shared->decoder->TrackedFrequencyHz();
         if (hz != shared->trackHz) {
             shared->trackHz = hz;
@@ -278,6 +281,9 @@ void Receiver::Stop()
                 shared->decoder->Finish();
                 for (const DecodedPart &part : shared->decoder->TakeParts())
                     QMetaObject::invokeMethod(this, [this, part] { OnPart(part); });
+                for (const DecodedTransmission &transmission : shared->decoder->TakeTransmissions())
+                    QMetaObject::invokeMethod(
+                        this, [this, transmission] { OnTransmission(transmission); });
                 shared->decoder.reset();
             }
             QMetaObject::invokeMethod(this, [this] { OnFinished(); });
@@ -390,7 +396,22 @@ void Receiver::OnPart(const DecodedPart &part)
     if (m_locked && !m_lockTrack.empty() &&
         std::abs(part.frequencyHz - LockedHzAt(part.timeSeconds)) > m_options.lockToleranceHz)
         return;
+    if (std::ranges::find(m_passedTransmissions, part.transmission) ==
+        m_passedTransmissions.end()) {
+        m_passedTransmissions.push_back(part.transmission);
+        if (m_passedTransmissions.size() > 16)
+            m_passedTransmissions.pop_front();
+    }
     Q_EMIT PartHeard(part);
+}
+
+// Locked onto a tone, only the lines of transmissions heard there.
+void Receiver::OnTransmission(const DecodedTransmission &transmission)
+{
+    if (m_locked && std::ranges::find(m_passedTransmissions, transmission.transmission) ==
+                        m_passedTransmissions.end())
+        return;
+    Q_EMIT TransmissionHeard(transmission);
 }
 
 } // namespace veltrasat

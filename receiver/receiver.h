@@ -80,6 +80,9 @@ Q_SIGNALS:
     void TrackChanged(double hz, bool locked);
     void LevelChanged(float rmsDb, float peakDb);
     void PartHeard(const veltrasat::DecodedPart &part);
+    // A transmission is over: its whole line of text, with the likeliest
+    // reading of the parts too faint to report.
+    void TransmissionHeard(const veltrasat::DecodedTransmission &transmission);
     void RecordingChanged(bool recording, const QString &path, const QString &error);
     // The input stopped by itself or would not start; decoding stops.
     void Failed(const QString &reason);
@@ -90,6 +93,7 @@ private:
     struct Shared;
     void OnLine(const QList<float> &line, double seconds, double lockedHz);
     void OnPart(const DecodedPart &part);
+    void OnTransmission(const DecodedTransmission &transmission);
     void OnInputFailed(const QString &reason);
     void OnFinished();
     double LockedHzAt(double seconds) const;
@@ -110,6 +114,7 @@ private:
     std::atomic<qint64> m_decoded{0};
     std::atomic<double> m_decoderCpu{0};
     std::deque<std::pair<double, double>> m_lockTrack; // seconds, Hz while locked
+    std::deque<int> m_passedTransmissions;             // the latest whose parts were passed on
 };
 
 } // namespace veltrasat

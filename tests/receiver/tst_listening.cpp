@@ -107,6 +107,7 @@ private Q_SLOTS:
     void recordingIsValidAfter_data();
     void recordingIsValidAfter();
     void recordingDecodesAgain();
+    void textReadsFaintPartsOnceTheTransmissionIsOver();
     void faultsAreToldAndStopListening_data();
     void faultsAreToldAndStopListening();
 
@@ -319,6 +320,25 @@ void TestListening::recordingDecodesAgain()
         QCOMPARE(parts[i].text, QString::fromStdString(beacon.parts[i].text));
         QCOMPARE(m_window->MessageEdit(RawBox(parts[i].part))->text(), parts[i].text);
     }
+}
+
+void TestListening::textReadsFaintPartsOnceTheTransmissionIsOver()
+{
+    SKIP_UNLESS_OPTIMISED();
+    // At -9 dB and 30 WPM some parts fall short of the margin a report needs.
+    const SimulatedRecording beacon = SimulateBeacon({.snrDb = -9, .wpm = 30, .seed = 70021});
+    UseFake(beacon, {.pace = 8});
+    QSignalSpy parts(m_receiver->Engine(), &Receiver::PartHeard);
+    QSignalSpy transmissions(m_receiver->Engine(), &Receiver::TransmissionHeard);
+    m_receiver->StartListening();
+    QTRY_VERIFY_WITH_TIMEOUT(m_fake->Delivered() >= qint64(beacon.samples.size()), 30000);
+    QSignalSpy stopped(m_receiver->Engine(), &Receiver::Stopped);
+    m_receiver->StopListening();
+    QVERIFY(stopped.wait(30000));
+
+    QCOMPARE(transmissions.size(), 1);
+    QVERIFY2(parts.size() < int(beacon.parts.size()) + 1, "every part was reported");
+    QCOMPARE(m_receiver->HeardText(), QString::fromStdString(beacon.transmissions.front()));
 }
 
 void TestListening::faultsAreToldAndStopListening_data()
