@@ -61,7 +61,7 @@ public:
 
     // The parts heard since the last call, in the order heard.
     std::vector<DecodedPart> TakeParts();
-    // Transmissions whose parts have all been reported, in order.
+    // Transmissions that are over, nothing more to come to them, in order.
     std::vector<DecodedTransmission> TakeTransmissions();
 
     // Seconds of input consumed so far.
