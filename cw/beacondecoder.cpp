@@ -2004,8 +2004,10 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
             !gapsSteady(part.first, part.count) ||
             (part.part > 0 && !HasShape(2 * part.part - 1, NormaliseCutNumbers(text)))) {
             // Its reading goes into the text where most of its characters
-            // beat their rivals, and none falls far behind.
-            if (part.part > 0 && part.margin > -ReadingMargin && 2 * part.clear > int(part.count))
+            // beat their rivals, and none falls far behind. A part's letter
+            // alone says nothing, and noise after a transmission reads as one.
+            if (part.part > 0 && part.count > 1 && part.margin > -ReadingMargin &&
+                2 * part.clear > int(part.count))
                 Hear(LineFor(callTime), {time, signal.SecondsAt(partEnd), text, false});
             continue;
         }

@@ -188,6 +188,9 @@ void TestBeaconDecoder::textReadsWhatWasHeard_data()
         << BeaconSimOptions{.snrDb = -9, .wpm = 30, .seed = 70021} << 2;
     QTest::newRow("nothing reported, not even the call sign")
         << BeaconSimOptions{.snrDb = -9, .wpm = 30, .drift = true, .seed = 70047} << 0;
+    // The noise after this transmission once read as part 1's letter alone.
+    QTest::newRow("noise after the transmission")
+        << BeaconSimOptions{.snrDb = -3, .wpm = 20, .seed = 1126} << 3;
     // Another track hears a call sign in the other station's letters while
     // the beacon's transmission goes on, and a part of them behind it.
     QTest::newRow("another station's letters as a second transmission")
