@@ -2112,10 +2112,15 @@ void BeaconDecoder::State::Close(Line &line)
                    line.callTime < other.LastEnd();
         }))
         return;
-    QString text = QString::fromStdString(CallSignLetters);
-    for (const Line::Heard &heard : line.heard)
-        text += u' ' + heard.text;
-    pendingTransmissions.push_back({line.id, line.callTime, text});
+    DecodedTransmission transmission{line.id, line.callTime,
+                                     QString::fromStdString(CallSignLetters)};
+    for (const Line::Heard &heard : line.heard) {
+        transmission.text += u' ';
+        if (!heard.reported)
+            transmission.readings.emplace_back(transmission.text.size(), heard.text.size());
+        transmission.text += heard.text;
+    }
+    pendingTransmissions.push_back(std::move(transmission));
 }
 
 void BeaconDecoder::State::Close(Transmission &transmission)

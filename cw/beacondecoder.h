@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace veltrasat {
@@ -31,6 +32,9 @@ struct DecodedTransmission
     // sent: those reported, and the likeliest reading of those that fell
     // short of the margin a report needs but not far.
     QString text;
+    // Where those readings lie in the text: the first character and length of
+    // each. What lies outside them was reported.
+    std::vector<std::pair<qsizetype, qsizetype>> readings = {};
 };
 
 struct BeaconDecoderOptions

@@ -16,9 +16,9 @@ Q_DECLARE_METATYPE(veltrasat::BeaconSimOptions)
 
 namespace {
 
-// The parts reported, and where `lines` is given, the transmissions' text.
+// The parts reported, and where `transmissions` is given, the transmissions.
 std::vector<DecodedPart> Decode(const SimulatedRecording &recording, size_t block,
-                                QStringList *lines = nullptr)
+                                std::vector<DecodedTransmission> *transmissions = nullptr)
 {
     BeaconDecoder decoder(recording.sampleRate);
     std::vector<DecodedPart> parts;
@@ -31,10 +31,8 @@ std::vector<DecodedPart> Decode(const SimulatedRecording &recording, size_t bloc
     decoder.Finish();
     for (DecodedPart &part : decoder.TakeParts())
         parts.push_back(part);
-    if (lines) {
-        for (const DecodedTransmission &transmission : decoder.TakeTransmissions())
-            lines->append(transmission.text);
-    }
+    if (transmissions)
+        *transmissions = decoder.TakeTransmissions();
     return parts;
 }
 
@@ -206,13 +204,28 @@ void TestBeaconDecoder::textReadsWhatWasHeard()
     QFETCH(BeaconSimOptions, options);
     QFETCH(int, reported);
     const SimulatedRecording recording = SimulateBeacon(options);
-    QStringList lines;
-    const std::vector<DecodedPart> parts = Decode(recording, 4096, &lines);
+    std::vector<DecodedTransmission> transmissions;
+    const std::vector<DecodedPart> parts = Decode(recording, 4096, &transmissions);
     QCOMPARE(Heard(parts).size(), reported);
+    QStringList lines, readings;
+    for (const DecodedTransmission &transmission : transmissions) {
+        lines.append(transmission.text);
+        for (const auto &[from, length] : transmission.readings)
+            readings.append(transmission.text.mid(from, length));
+    }
     QStringList sent;
     for (const std::string &line : recording.transmissions)
         sent.append(QString::fromStdString(line));
     QCOMPARE(lines, sent);
+    // The readings are the parts not reported, no more.
+    QStringList unreported, heard;
+    for (const DecodedPart &part : parts)
+        heard.append(part.text);
+    for (const SimulatedPart &part : recording.parts) {
+        if (!heard.removeOne(QString::fromStdString(part.text)))
+            unreported.append(QString::fromStdString(part.text));
+    }
+    QCOMPARE(readings, unreported);
 }
 
 void TestBeaconDecoder::nothingWrongReported_data()
