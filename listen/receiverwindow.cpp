@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -229,7 +230,12 @@ void ReceiverWindow::AppendLine(const QString &text, int transmission)
         m_text->insertPlainText(text);
     else
         m_text->appendPlainText(text);
-    m_text->document()->lastBlock().setUserState(transmission);
+    QTextBlock line = m_text->document()->lastBlock();
+    line.setUserState(transmission);
+    // Not in the pale colour of the readings before it.
+    QTextCursor cursor(line);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.setCharFormat({});
 }
 
 void ReceiverWindow::OnPart(const DecodedPart &part)
@@ -237,7 +243,7 @@ void ReceiverWindow::OnPart(const DecodedPart &part)
     if (QTextBlock line = LineOf(part.transmission); line.isValid()) {
         QTextCursor cursor(line);
         cursor.movePosition(QTextCursor::EndOfBlock);
-        cursor.insertText(u" "_s + part.text);
+        cursor.insertText(u" "_s + part.text, {});
     } else {
         AppendLine(part.text, part.transmission);
     }
@@ -247,14 +253,24 @@ void ReceiverWindow::OnPart(const DecodedPart &part)
         Q_EMIT PartHeard(part.part, part.text);
 }
 
+// The readings of parts too faint to report are shown paler: they are what
+// was most likely sent, not telemetry.
 void ReceiverWindow::OnTransmission(const DecodedTransmission &transmission)
 {
-    if (QTextBlock line = LineOf(transmission.transmission); line.isValid()) {
-        QTextCursor cursor(line);
-        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        cursor.insertText(transmission.text);
-    } else {
-        AppendLine(transmission.text, transmission.transmission); // nothing of it was reported
+    QTextBlock line = LineOf(transmission.transmission);
+    if (!line.isValid()) {
+        AppendLine(QString(), transmission.transmission); // nothing of it was reported
+        line = m_text->document()->lastBlock();
+    }
+    QTextCursor cursor(line);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.insertText(transmission.text, {});
+    QTextCharFormat reading;
+    reading.setForeground(palette().color(QPalette::PlaceholderText));
+    for (const auto &[from, length] : transmission.readings) {
+        cursor.setPosition(line.position() + int(from));
+        cursor.setPosition(line.position() + int(from + length), QTextCursor::KeepAnchor);
+        cursor.setCharFormat(reading);
     }
 }
 

@@ -13,11 +13,14 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <sndfile.h>
 
@@ -339,6 +342,23 @@ void TestListening::textReadsFaintPartsOnceTheTransmissionIsOver()
     QCOMPARE(transmissions.size(), 1);
     QVERIFY2(parts.size() < int(beacon.parts.size()) + 1, "every part was reported");
     QCOMPARE(m_receiver->HeardText(), QString::fromStdString(beacon.transmissions.front()));
+
+    // The parts not reported, and only they, are shown in a colour of their own.
+    QStringList reported, unreported, coloured;
+    for (const QList<QVariant> &signal : parts)
+        reported.append(signal.front().value<DecodedPart>().text);
+    for (const SimulatedPart &part : beacon.parts) {
+        if (!reported.removeOne(QString::fromStdString(part.text)))
+            unreported.append(QString::fromStdString(part.text));
+    }
+    const QTextBlock line =
+        m_receiver->findChild<QPlainTextEdit *>(u"HeardText"_s)->document()->firstBlock();
+    for (auto fragment = line.begin(); !fragment.atEnd(); ++fragment) {
+        if (fragment.fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush))
+            coloured.append(fragment.fragment().text());
+    }
+    QVERIFY(!unreported.isEmpty());
+    QCOMPARE(coloured, unreported);
 }
 
 void TestListening::faultsAreToldAndStopListening_data()
