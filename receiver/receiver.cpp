@@ -158,10 +158,7 @@ bool Receiver::Start(std::unique_ptr<AudioInput> input)
         shared->FeedDecoder(std::move(audio), false);
         m_decoderCpu = m_decoderCpu + (ThreadCpuSeconds() - cpu);
         m_decoded += count;
-        for (const DecodedPart &part : shared->decoder->TakeParts())
-            QMetaObject::invokeMethod(this, [this, part] { OnPart(part); });
-        for (const DecodedTransmission &transmission : shared->decoder->TakeTransmissions())
-            QMetaObject::invokeMethod(this, [this, transmission] { OnTransmission(transmission); });
+        PostHeard(*shared->decoder);
         const double hz = shared->decoder->TrackedFrequencyHz();
         if (hz != shared->trackHz) {
             shared->trackHz = hz;
@@ -279,16 +276,21 @@ void Receiver::Stop()
                 m_decoded += qint64(audio.size());
                 shared->FeedDecoder(std::move(audio), true);
                 shared->decoder->Finish();
-                for (const DecodedPart &part : shared->decoder->TakeParts())
-                    QMetaObject::invokeMethod(this, [this, part] { OnPart(part); });
-                for (const DecodedTransmission &transmission : shared->decoder->TakeTransmissions())
-                    QMetaObject::invokeMethod(
-                        this, [this, transmission] { OnTransmission(transmission); });
+                PostHeard(*shared->decoder);
                 shared->decoder.reset();
             }
             QMetaObject::invokeMethod(this, [this] { OnFinished(); });
         });
     });
+}
+
+// On the decoding thread: what the decoder heard goes to this object's thread.
+void Receiver::PostHeard(BeaconDecoder &decoder)
+{
+    for (const DecodedPart &part : decoder.TakeParts())
+        QMetaObject::invokeMethod(this, [this, part] { OnPart(part); });
+    for (const DecodedTransmission &transmission : decoder.TakeTransmissions())
+        QMetaObject::invokeMethod(this, [this, transmission] { OnTransmission(transmission); });
 }
 
 void Receiver::OnInputFailed(const QString &reason)

@@ -92,6 +92,7 @@ Q_SIGNALS:
 private:
     struct Shared;
     void OnLine(const QList<float> &line, double seconds, double lockedHz);
+    void PostHeard(BeaconDecoder &decoder);
     void OnPart(const DecodedPart &part);
     void OnTransmission(const DecodedTransmission &transmission);
     void OnInputFailed(const QString &reason);
