@@ -239,10 +239,13 @@ int main(int argc, char **argv)
     const QCommandLineOption writeLong(u"write-long"_s, u"Write a two-hour recording"_s, u"file"_s);
     const QCommandLineOption verbose(u"verbose"_s, u"Each recording"_s);
     const QCommandLineOption seed(u"seed"_s, u"First seed"_s, u"n"_s, u"1000"_s);
+    const QCommandLineOption jitter(
+        u"jitter"_s, u"Timing jitter of every element and gap, share of its length"_s, u"share"_s,
+        u"0.05"_s);
     const QCommandLineOption live(
         u"live"_s, u"Decode as a live receiver does, and report how late parts come"_s);
     parser.addOptions({trials, snrs, speeds, kinds, rate, noBaseline, falseAlarms, noiseMinutes,
-                       memory, writeLong, verbose, seed, live});
+                       memory, writeLong, verbose, seed, jitter, live});
     parser.process(app);
 
     if (parser.isSet(writeLong)) {
@@ -305,6 +308,7 @@ int main(int argc, char **argv)
                         options.drift = kind == u"drift"_s;
                         options.fadeDb = kind == u"fade"_s ? 20 : 0;
                         options.otherStation = kind == u"other"_s;
+                        options.jitter = parser.value(jitter).toDouble();
                         options.seed = nextSeed++;
                         const SimulatedRecording recording = SimulateBeacon(options);
                         const Decoded decoded = Decode(recording, parser.isSet(live), cell);
