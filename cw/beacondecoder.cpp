@@ -1730,13 +1730,62 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         return DecodeCalls(refined, calls, final, fading ? refinements - 1 : 0, mask);
     }
 
+    // How well a character fits, starting between two steps and ending by a
+    // third, where each of its marks and gaps may be a step or two longer or
+    // shorter than the unit says: keying jitters, and a character whose
+    // marks stand off their pattern loses to a rival that happens to fit a
+    // fixed pattern better. A sequence search over its marks.
+    std::vector<double> markEnd, markStart;
+    const auto jitteredFit = [&](char c, int firstBegin, int lastBegin, int latest) {
+        const std::string_view pattern = MorsePattern(c);
+        firstBegin = std::max(firstBegin, 0);
+        latest = std::min(latest, steps);
+        if (firstBegin > lastBegin || firstBegin > latest)
+            return NegativeInfinity;
+        const size_t span = size_t(latest - firstBegin + 1);
+        const auto at = [&](size_t t) { return size_t(firstBegin) + t; };
+        markEnd.assign(span, NegativeInfinity);
+        markStart.assign(span, NegativeInfinity);
+        for (int b = firstBegin; b <= std::min(lastBegin, latest); ++b)
+            markStart[size_t(b - firstBegin)] = 0;
+        for (size_t i = 0; i < pattern.size(); ++i) {
+            if (i > 0) {
+                // A gap of a unit, give or take a step, after the mark before.
+                for (size_t t = 0; t < span; ++t) {
+                    double top = NegativeInfinity;
+                    for (size_t g = StepsPerUnit - 1; g <= StepsPerUnit + 1 && g <= t; ++g)
+                        top = std::max(top, markEnd[t - g]);
+                    markStart[t] = top;
+                }
+            }
+            const int usual = (pattern[i] == '-' ? 3 : 1) * StepsPerUnit;
+            const int slack = pattern[i] == '-' ? 2 : 1;
+            for (size_t t = 0; t < span; ++t) {
+                double top = NegativeInfinity;
+                for (size_t l = size_t(usual - slack); l <= size_t(usual + slack) && l <= t; ++l) {
+                    if (markStart[t - l] > NegativeInfinity)
+                        top = std::max(top, markStart[t - l] + q[at(t)] - q[at(t - l)]);
+                }
+                markEnd[t] = top;
+            }
+        }
+        return *std::max_element(markEnd.begin(), markEnd.end());
+    };
+
+    // Where a character and its rivals may stand: between its neighbours,
+    // a short letter gap from each.
+    const auto room = [&](size_t i) {
+        const HeardChar &h = heard[i];
+        const int earliest = i > 0 ? heard[i - 1].end + 2 * StepsPerUnit : h.start - StepsPerUnit;
+        const int latest =
+            i + 1 < heard.size() ? heard[i + 1].start - 2 * StepsPerUnit : h.end + 4 * StepsPerUnit;
+        return std::pair{earliest, latest};
+    };
     // How much better each character fits than its best rival with another
     // value, placed between its neighbours at nearly the same place and speed.
     for (size_t i = 0; i < heard.size(); ++i) {
         HeardChar &h = heard[i];
-        const int earliest = i > 0 ? heard[i - 1].end + 2 * StepsPerUnit : h.start - StepsPerUnit;
-        const int latest =
-            i + 1 < heard.size() ? heard[i + 1].start - 2 * StepsPerUnit : h.end + 4 * StepsPerUnit;
+        const auto [earliest, latest] = room(i);
         // The character itself gets the same freedom of place as its rivals.
         double mine = emit(h.c, size_t(h.stretch), h.start);
         for (size_t s = 0; s < Stretches.size(); ++s) {
@@ -1766,6 +1815,27 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         // No rival fits between the neighbours: as good as silence there.
         h.margin = mine - std::max(rival, 0.0);
     }
+
+    // The same for a part's characters, each mark and gap free to be a
+    // little off its length, the character and its rivals alike.
+    const auto jitteredMargin = [&](size_t first, size_t count) {
+        double margin = std::numeric_limits<double>::max();
+        for (size_t i = first; i < first + count; ++i) {
+            const HeardChar &h = heard[i];
+            const auto [earliest, latest] = room(i);
+            const int firstBegin = std::max(earliest, h.start - StepsPerUnit / 2);
+            const int lastBegin = h.start + StepsPerUnit / 2;
+            const double mine = std::max(emit(h.c, size_t(h.stretch), h.start),
+                                         jitteredFit(h.c, firstBegin, lastBegin, latest));
+            double rival = NegativeInfinity;
+            for (char other : AnyCharacter) {
+                if (DigitOf(other) != DigitOf(h.c))
+                    rival = std::max(rival, jitteredFit(other, firstBegin, lastBegin, latest));
+            }
+            margin = std::min(margin, mine - std::max(rival, 0.0));
+        }
+        return margin;
+    };
 
     // A call sign counts only when its gaps are key-up too: a carrier fits
     // any text.
@@ -1999,10 +2069,27 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         const QString text = QString::fromLatin1(part.text.data(), qsizetype(part.text.size()));
         // A part too must be key-up between its marks: another station's
         // letters fill the gaps of a text that is not theirs.
-        if (part.margin < marginNeeded(part.first, part.count) ||
-            !keyUpBetween(part.first, part.count) || !endsClean(part.first, part.count) ||
-            !gapsSteady(part.first, part.count) ||
-            (part.part > 0 && !HasShape(2 * part.part - 1, NormaliseCutNumbers(text)))) {
+        const bool fits =
+            keyUpBetween(part.first, part.count) && endsClean(part.first, part.count) &&
+            gapsSteady(part.first, part.count) &&
+            (part.part == 0 || HasShape(2 * part.part - 1, NormaliseCutNumbers(text)));
+        // Reported by an earlier search, or in a transmission over: what
+        // this search makes of it changes nothing.
+        const auto known = [&] {
+            return std::ranges::any_of(transmission->parts, [&](const auto &p) {
+                return p.first == part.part && std::abs(p.second - time) < 3 * unitSeconds;
+            });
+        };
+        const bool reportedOrOver = transmission && (transmission->closed || known());
+        // A steady part is weighed with its marks free to be a little off
+        // their length. Through a fade or beside another station, faint
+        // marks leave a rival so free as much room as the character itself:
+        // there the marks keep their lengths, and the margin is wider.
+        const double needed = marginNeeded(part.first, part.count);
+        const double margin = fits && !reportedOrOver && needed == MarginThreshold
+                                  ? jitteredMargin(part.first, part.count)
+                                  : part.margin;
+        if (!fits || margin < needed) {
             // Its reading goes into the text where most of its characters
             // beat their rivals, and none falls far behind. A part's letter
             // alone says nothing, and noise after a transmission reads as one.
@@ -2025,11 +2112,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         }
         if (transmission->closed)
             continue;
-        const bool known =
-            std::any_of(transmission->parts.begin(), transmission->parts.end(), [&](const auto &p) {
-                return p.first == part.part && std::abs(p.second - time) < 3 * unitSeconds;
-            });
-        if (known)
+        if (known())
             continue;
         transmission->parts.push_back({part.part, time});
         transmission->lastEnd = std::max(transmission->lastEnd, signal.SecondsAt(partEnd));
@@ -2052,7 +2135,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         decoded.frequencyHz = signal.FrequencyAt(double(from));
         decoded.speedWpm = 1.2 / unitSeconds;
         decoded.snrDb = SnrDb(ratio);
-        decoded.confidence = 1 / (1 + std::exp(-part.margin));
+        decoded.confidence = 1 / (1 + std::exp(-margin));
         decoded.transmission = transmission->line;
         pendingParts.push_back(decoded);
     }

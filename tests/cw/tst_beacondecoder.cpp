@@ -145,6 +145,13 @@ void TestBeaconDecoder::decodesBeacon_data()
     // first heard stood too high there, and only a second refinement found it.
     QTest::newRow("through a fade's null")
         << BeaconSimOptions{.snrDb = 10, .wpm = 12, .fadeDb = 20, .seed = 1009};
+    // Keying that jitters by a tenth of each element and gap: a character
+    // whose marks stand off their lengths once lost to a rival that fits a
+    // fixed pattern better, and its part went unreported.
+    QTest::newRow("jittered keying")
+        << BeaconSimOptions{.snrDb = 3, .wpm = 20, .jitter = 0.1, .seed = 5073};
+    QTest::newRow("jittered keying, fast")
+        << BeaconSimOptions{.snrDb = 3, .wpm = 30, .jitter = 0.1, .seed = 5136};
 }
 
 void TestBeaconDecoder::decodesBeacon()
@@ -182,8 +189,8 @@ void TestBeaconDecoder::textReadsWhatWasHeard_data()
     QTest::addColumn<BeaconSimOptions>("options");
     QTest::addColumn<int>("reported"); // telemetry parts reported
     // Parts short of the margin a report needs are read into the text.
-    QTest::newRow("two parts of four reported")
-        << BeaconSimOptions{.snrDb = -9, .wpm = 30, .seed = 70021} << 2;
+    QTest::newRow("two parts of three reported")
+        << BeaconSimOptions{.snrDb = -9, .wpm = 30, .seed = 70017} << 2;
     QTest::newRow("nothing reported, not even the call sign")
         << BeaconSimOptions{.snrDb = -9, .wpm = 30, .drift = true, .seed = 70047} << 0;
     // The noise after this transmission once read as part 1's letter alone.
@@ -253,6 +260,14 @@ void TestBeaconDecoder::nothingWrongReported_data()
         .snrDb = 0, .wpm = 20, .otherStation = true, .transmissions = 2, .seed = 29};
     QTest::newRow("another station: 2 111 211") << BeaconSimOptions{
         .snrDb = 0, .wpm = 20, .otherStation = true, .transmissions = 2, .seed = 34};
+    // Keying that jitters by a tenth of each element and gap: a character
+    // stretched or squeezed out of its pattern once fitted another's better.
+    QTest::newRow("jittered keying: 0 heard as 9")
+        << BeaconSimOptions{.snrDb = 0, .wpm = 12, .jitter = 0.1, .seed = 5026};
+    QTest::newRow("jittered keying, drifting: 0 heard as 9")
+        << BeaconSimOptions{.snrDb = 6, .wpm = 20, .jitter = 0.1, .drift = true, .seed = 5240};
+    QTest::newRow("jittered keying, fast: 6 heard as B")
+        << BeaconSimOptions{.snrDb = -3, .wpm = 30, .jitter = 0.1, .seed = 5150};
 }
 
 // A part is reported only when it was heard: one that went through a null
