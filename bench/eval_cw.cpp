@@ -241,7 +241,7 @@ int main(int argc, char **argv)
     const QCommandLineOption seed(u"seed"_s, u"First seed"_s, u"n"_s, u"1000"_s);
     const QCommandLineOption jitter(
         u"jitter"_s, u"Timing jitter of every element and gap, share of its length"_s, u"share"_s,
-        u"0.05"_s);
+        QString::number(BeaconSimOptions{}.jitter));
     const QCommandLineOption live(
         u"live"_s, u"Decode as a live receiver does, and report how late parts come"_s);
     parser.addOptions({trials, snrs, speeds, kinds, rate, noBaseline, falseAlarms, noiseMinutes,

@@ -222,6 +222,8 @@ struct Shape
 };
 
 constexpr std::array<double, 3> Stretches{0.9, 1.0, 1.1};
+constexpr size_t Unstretched = 1;
+static_assert(Stretches[Unstretched] == 1.0);
 
 Shape MakeShape(char c, double stretch)
 {
@@ -1737,7 +1739,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
     // fixed pattern better. A sequence search over its marks.
     std::vector<double> markEnd, markStart;
     const auto jitteredFit = [&](char c, int firstBegin, int lastBegin, int latest) {
-        const std::string_view pattern = MorsePattern(c);
+        const auto &marks = shapes[size_t(c)][Unstretched].marks;
         firstBegin = std::max(firstBegin, 0);
         latest = std::min(latest, steps);
         if (firstBegin > lastBegin || firstBegin > latest)
@@ -1748,7 +1750,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         markStart.assign(span, NegativeInfinity);
         for (int b = firstBegin; b <= std::min(lastBegin, latest); ++b)
             markStart[size_t(b - firstBegin)] = 0;
-        for (size_t i = 0; i < pattern.size(); ++i) {
+        for (size_t i = 0; i < marks.size(); ++i) {
             if (i > 0) {
                 // A gap of a unit, give or take a step, after the mark before.
                 for (size_t t = 0; t < span; ++t) {
@@ -1758,8 +1760,9 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
                     markStart[t] = top;
                 }
             }
-            const int usual = (pattern[i] == '-' ? 3 : 1) * StepsPerUnit;
-            const int slack = pattern[i] == '-' ? 2 : 1;
+            // A dot may be a step off, a dash two.
+            const int usual = marks[i].second - marks[i].first;
+            const int slack = usual > StepsPerUnit ? 2 : 1;
             for (size_t t = 0; t < span; ++t) {
                 double top = NegativeInfinity;
                 for (size_t l = size_t(usual - slack); l <= size_t(usual + slack) && l <= t; ++l) {
@@ -2075,12 +2078,11 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
             (part.part == 0 || HasShape(2 * part.part - 1, NormaliseCutNumbers(text)));
         // Reported by an earlier search, or in a transmission over: what
         // this search makes of it changes nothing.
-        const auto known = [&] {
-            return std::ranges::any_of(transmission->parts, [&](const auto &p) {
-                return p.first == part.part && std::abs(p.second - time) < 3 * unitSeconds;
-            });
-        };
-        const bool reportedOrOver = transmission && (transmission->closed || known());
+        const bool reportedOrOver =
+            transmission &&
+            (transmission->closed || std::ranges::any_of(transmission->parts, [&](const auto &p) {
+                 return p.first == part.part && std::abs(p.second - time) < 3 * unitSeconds;
+             }));
         // A steady part is weighed with its marks free to be a little off
         // their length. Through a fade or beside another station, faint
         // marks leave a rival so free as much room as the character itself:
@@ -2110,9 +2112,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
             if (part.part != 0)
                 transmission->parts.push_back({0, callTime});
         }
-        if (transmission->closed)
-            continue;
-        if (known())
+        if (reportedOrOver)
             continue;
         transmission->parts.push_back({part.part, time});
         transmission->lastEnd = std::max(transmission->lastEnd, signal.SecondsAt(partEnd));
