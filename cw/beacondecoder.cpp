@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <numeric>
@@ -102,6 +103,10 @@ constexpr int Refinements = 2;
 // skirts of a strong tone, so that the path keeps to its peak.
 constexpr float RidgeFloor = -6.9077553f; // log(1e-3)
 constexpr float RidgeCeiling = 6;         // 26 dB over the noise
+float RidgeLog(float level)
+{
+    return std::clamp(std::log(level), RidgeFloor, RidgeCeiling);
+}
 // How much of a keyed spectrum's log level its neighbours in time lose, a
 // spectrum: a word gap of 0.4 s holds a plainly keyed tone's ridge.
 constexpr float RidgeHold = 0.3f;
@@ -534,6 +539,7 @@ struct BeaconDecoder::State
     std::vector<float> spectra;        // Bins a spectrum, levels
     std::vector<float> spectrumNoise;  // the median of each spectrum
     std::vector<float> smoothedLevels; // SmoothLevels of each spectrum but the newest
+    std::vector<float> ridgeLogs;      // RidgeLog of each, taken once, not at every search
     std::int64_t spectrumBase = 0;
     std::int64_t nextSpectrum = 0;
     std::int64_t lastSearch = 0;
@@ -757,6 +763,8 @@ void BeaconDecoder::State::Append(std::span<const float> samples)
         if (frames >= 2) {
             smoothedLevels.resize((frames - 1) * Bins);
             SmoothLevels(frames - 2, smoothedLevels);
+            std::ranges::transform(smoothedLevels.end() - Bins, smoothedLevels.end(),
+                                   std::back_inserter(ridgeLogs), RidgeLog);
         }
         if (options.searchAtWordEnds)
             WatchForWordEnd();
@@ -862,8 +870,8 @@ void BeaconDecoder::State::Search(bool final)
     // The tracks follow the log of the levels, so that no spectrum outweighs
     // many, nor a silent one sinks a path.
     std::vector<float> ridge(levels.size());
-    for (size_t i = 0; i < levels.size(); ++i)
-        ridge[i] = std::clamp(std::log(levels[i]), RidgeFloor, RidgeCeiling);
+    std::ranges::copy(ridgeLogs, ridge.begin());
+    std::ranges::transform(levels.end() - Bins, levels.end(), ridge.end() - Bins, RidgeLog);
     // Each keyed spectrum lends its level to the spectra around it, fading
     // by RidgeHold a spectrum: a tone stays a ridge through its own gaps, so
     // the path gains nothing by hopping to a station beside it while the
@@ -954,6 +962,9 @@ void BeaconDecoder::State::Search(bool final)
         smoothedLevels.begin(),
         smoothedLevels.begin() +
             std::ptrdiff_t(std::min<std::int64_t>(dropSpectra * Bins, std::ssize(smoothedLevels))));
+    ridgeLogs.erase(ridgeLogs.begin(),
+                    ridgeLogs.begin() + std::ptrdiff_t(std::min<std::int64_t>(
+                                            dropSpectra * Bins, std::ssize(ridgeLogs))));
     spectrumNoise.erase(spectrumNoise.begin(), spectrumNoise.begin() + std::ptrdiff_t(dropSpectra));
     spectrumBase = firstSpectrum;
     const std::int64_t newBase = std::min(firstSpectrum * Hop, end);
