@@ -242,10 +242,12 @@ int main(int argc, char **argv)
     const QCommandLineOption jitter(
         u"jitter"_s, u"Timing jitter of every element and gap, share of its length"_s, u"share"_s,
         QString::number(BeaconSimOptions{}.jitter));
+    const QCommandLineOption fadeDepth(
+        u"fade-depth"_s, u"How deep the fade's nulls go, dB under its peak"_s, u"dB"_s, u"20"_s);
     const QCommandLineOption live(
         u"live"_s, u"Decode as a live receiver does, and report how late parts come"_s);
     parser.addOptions({trials, snrs, speeds, kinds, rate, noBaseline, falseAlarms, noiseMinutes,
-                       memory, writeLong, verbose, seed, jitter, live});
+                       memory, writeLong, verbose, seed, jitter, fadeDepth, live});
     parser.process(app);
 
     if (parser.isSet(writeLong)) {
@@ -306,7 +308,7 @@ int main(int argc, char **argv)
                         options.snrDb = snr.toDouble();
                         options.wpm = speed.toDouble();
                         options.drift = kind == u"drift"_s;
-                        options.fadeDb = kind == u"fade"_s ? 20 : 0;
+                        options.fadeDb = kind == u"fade"_s ? parser.value(fadeDepth).toDouble() : 0;
                         options.otherStation = kind == u"other"_s;
                         options.jitter = parser.value(jitter).toDouble();
                         options.seed = nextSeed++;
