@@ -250,7 +250,9 @@ double LogBesselI0(double x)
         const double y = x * x / 4;
         return std::log1p(y + y * y / 4 + y * y * y / 36);
     }
-    return x - 0.5 * std::log(2 * std::numbers::pi * x) + std::log1p(1 / (8 * x));
+    // x - log(2 pi x) / 2 + log(1 + 1 / 8x), in one logarithm.
+    const double tail = 1 + 1 / (8 * x);
+    return x - 0.5 * std::log(2 * std::numbers::pi * x / (tail * tail));
 }
 
 // The middle of the audio a spectrum covers, in seconds.
