@@ -1,6 +1,7 @@
 #include "cw/beacondecoder.h"
 
 #include "cw/morse.h"
+#include "cw/vectorstate.h"
 #include "decoder/messageentry.h"
 
 #include <complex>
@@ -2234,6 +2235,7 @@ BeaconDecoder::~BeaconDecoder() = default;
 
 void BeaconDecoder::Feed(std::span<const float> samples)
 {
+    ClearUpperVectorState();
     State &s = *m_state;
     s.consumed += std::int64_t(samples.size());
     constexpr size_t Chunk = 4096;
@@ -2250,6 +2252,7 @@ void BeaconDecoder::Feed(std::span<const float> samples)
 
 void BeaconDecoder::Finish()
 {
+    ClearUpperVectorState();
     m_state->Search(true);
 }
 
