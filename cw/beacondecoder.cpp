@@ -104,13 +104,14 @@ constexpr int Refinements = 2;
 // skirts of a strong tone, so that the path keeps to its peak.
 constexpr float RidgeFloor = -6.9077553f; // log(1e-3)
 constexpr float RidgeCeiling = 6;         // 26 dB over the noise
+// How much of a keyed spectrum's log level its neighbours in time lose, a
+// spectrum: a word gap of 0.4 s holds a plainly keyed tone's ridge.
+constexpr float RidgeHold = 0.3f;
+// A smoothed level as the tracks weigh it.
 float RidgeLog(float level)
 {
     return std::clamp(std::log(level), RidgeFloor, RidgeCeiling);
 }
-// How much of a keyed spectrum's log level its neighbours in time lose, a
-// spectrum: a word gap of 0.4 s holds a plainly keyed tone's ridge.
-constexpr float RidgeHold = 0.3f;
 
 struct Mark
 {
