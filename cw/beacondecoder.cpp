@@ -417,8 +417,15 @@ void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float>
                 continue;
             const size_t before = f > Look ? f - Look : 0;
             // Beside a tone drifting fast, the next path may ride its skirt:
-            // the two then move together, which is no hop.
-            if (std::abs((y[g] - y[f]) - (x[g] - x[f])) <= 2)
+            // the two then move together, which is no hop. But where both
+            // lay still before, and the station x sat on fell silent, that
+            // station's transmission ended: x took the other station and
+            // pushed y off it. No drift starts that fast.
+            const bool together = std::abs((y[g] - y[f]) - (x[g] - x[f])) <= 2;
+            const bool leftEnded = f >= Span && std::abs(x[f] - x[f - Span]) <= 1 &&
+                                   std::abs(y[f] - y[f - Span]) <= 1 &&
+                                   keyed(x[f], before, f + 1) && !keyed(x[f], g, g + Look);
+            if (together && !leftEnded)
                 continue;
             if (!keyed(y[f], before, f + 1) || !keyed(x[g], g, g + Look))
                 continue;

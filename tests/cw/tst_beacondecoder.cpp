@@ -133,6 +133,15 @@ void TestBeaconDecoder::decodesBeacon_data()
         << BeaconSimOptions{.snrDb = 6, .wpm = 20, .otherStation = true, .seed = 1057};
     QTest::newRow("another station, leaving early at the end")
         << BeaconSimOptions{.snrDb = 10, .wpm = 20, .otherStation = true, .seed = 1806};
+    // Here, as the beacon ends, its track takes the other station and pushes
+    // the other track off it: the last part once lost its last character's
+    // dots to the letters after it.
+    QTest::newRow("another station, taken as the beacon ends")
+        << BeaconSimOptions{.snrDb = 6, .wpm = 12, .otherStation = true, .seed = 1737};
+    // A tone that starts to drift fast, with the other track on its skirt:
+    // no station ended there, and the tracks must not trade.
+    QTest::newRow("Doppler, a track on the skirt")
+        << BeaconSimOptions{.snrDb = 10, .wpm = 30, .drift = true, .seed = 1404};
     // Another station's letters at -3 dB once passed for a call sign and a
     // part while the beacon's transmission went on beside them.
     QTest::newRow("another station, letters within the beacon's transmission")
