@@ -969,13 +969,12 @@ void BeaconDecoder::State::Search(bool final)
     const std::int64_t firstSpectrum = std::max(spectrumBase, (keepFrom + Hop - 1) / Hop);
     const std::int64_t dropSpectra = firstSpectrum - spectrumBase;
     spectra.erase(spectra.begin(), spectra.begin() + std::ptrdiff_t(dropSpectra * Bins));
-    smoothedLevels.erase(
-        smoothedLevels.begin(),
-        smoothedLevels.begin() +
-            std::ptrdiff_t(std::min<std::int64_t>(dropSpectra * Bins, std::ssize(smoothedLevels))));
-    ridgeLogs.erase(ridgeLogs.begin(),
-                    ridgeLogs.begin() + std::ptrdiff_t(std::min<std::int64_t>(
-                                            dropSpectra * Bins, std::ssize(ridgeLogs))));
+    // The smoothed levels and their logs lack the newest spectrum.
+    for (std::vector<float> *perSpectrum : {&smoothedLevels, &ridgeLogs})
+        perSpectrum->erase(perSpectrum->begin(),
+                           perSpectrum->begin() +
+                               std::ptrdiff_t(std::min<std::int64_t>(dropSpectra * Bins,
+                                                                     std::ssize(*perSpectrum))));
     spectrumNoise.erase(spectrumNoise.begin(), spectrumNoise.begin() + std::ptrdiff_t(dropSpectra));
     spectrumBase = firstSpectrum;
     const std::int64_t newBase = std::min(firstSpectrum * Hop, end);
