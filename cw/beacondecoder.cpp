@@ -386,6 +386,57 @@ std::vector<int> StrongestPath(const std::vector<float> &ridge)
     return path;
 }
 
+// Where a transmission ends beside another station, the path may slide off
+// the tone towards that station before the tone's last marks: reaching the
+// station early gains it more than the tone's skirt costs, and a slide is
+// as cheap as Doppler. Where the tone the path left is still keyed, and
+// louder than where the path went, and falls silent for a second within a
+// few spectra, the path keeps to the tone until then.
+void KeepToEnd(std::vector<int> &path, const std::vector<float> &levels)
+{
+    constexpr int Kept = 4;       // spectra on a bin that make it the tone's
+    constexpr int Near = 2;       // bins off the tone the path has slid, at least
+    constexpr int Far = 8;        // and at most
+    constexpr size_t Ending = 5;  // spectra in which the tone's last mark ends
+    constexpr size_t Silent = 31; // spectra it then stays key-up: a second
+    constexpr size_t None = size_t(-1);
+    const size_t frames = path.size();
+    const auto keyed = [&](size_t f, int bin) {
+        return levels[f * Bins + size_t(bin)] > KeyedLevel;
+    };
+    const auto ends = [&](size_t f, int bin) {
+        if (f + Silent >= frames)
+            return false;
+        for (size_t g = f + Ending; g <= f + Silent; ++g) {
+            if (keyed(g, bin))
+                return false;
+        }
+        return true;
+    };
+    int tone = path.empty() ? 0 : path[0];
+    int run = 1;
+    size_t left = None; // the first spectrum off the tone
+    for (size_t f = 1; f < frames; ++f) {
+        run = path[f] == path[f - 1] ? run + 1 : 1;
+        if (path[f] == tone) {
+            left = None;
+            continue;
+        }
+        if (left == None)
+            left = f;
+        const int away = std::abs(path[f] - tone);
+        if (away >= Near && away <= Far && keyed(f, tone) &&
+            levels[f * Bins + size_t(tone)] > levels[f * Bins + size_t(path[f])] && ends(f, tone)) {
+            std::fill(path.begin() + std::ptrdiff_t(left), path.begin() + std::ptrdiff_t(f) + 1,
+                      tone);
+            left = None;
+        } else if (run >= Kept) {
+            tone = path[f];
+            left = None;
+        }
+    }
+}
+
 // With two stations keyed near each other, the strongest path may hop
 // over to the other station, and the next path, kept away from it, leaves
 // that station at the same time. Each such hop is undone by trading the
@@ -910,6 +961,8 @@ void BeaconDecoder::State::Search(bool final)
     static_assert(Tracks == 2, "the tracks untangled are a pair");
     const int newest = paths.front().back();
     Untangle(paths[0], paths[1], levels);
+    for (std::vector<int> &path : paths)
+        KeepToEnd(path, levels);
     // The tone watched between searches: the beacon where a call sign was
     // heard, else the strongest at the newest spectrum. Both tracks may hear
     // one: a track may follow the beacon through its call sign, then leave

@@ -146,6 +146,10 @@ void TestBeaconDecoder::decodesBeacon_data()
     // part while the beacon's transmission went on beside them.
     QTest::newRow("another station, letters within the beacon's transmission")
         << BeaconSimOptions{.snrDb = -3, .wpm = 12, .otherStation = true, .seed = 1761};
+    // Here the track slid off towards the other station during the last
+    // character, and its last dot was lost: a 6 was reported as a B.
+    QTest::newRow("another station, sliding off before the last dot")
+        << BeaconSimOptions{.snrDb = -3, .wpm = 30, .otherStation = true, .seed = 1088};
     // A station beyond the low pass's reach once asked of each part the
     // wider margin, which the second part here falls short of.
     QTest::newRow("another station, weak and fast")
