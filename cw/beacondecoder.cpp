@@ -2198,6 +2198,17 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
 
         const size_t from = size_t(std::clamp(position(part.start), 0.0, samples - 1));
         const size_t to = size_t(std::clamp(partEnd, double(from) + 1, samples));
+        // The tone where the part begins. A track may hop onto the beacon
+        // during the first character, having followed another signal until
+        // then: the tone is where it landed.
+        size_t toneFrame =
+            std::min(TrackSignal::FrameAt(double(from)), signal.frequency.size() - 1);
+        const size_t firstEnds = std::min(TrackSignal::FrameAt(position(heard[part.first].end)),
+                                          signal.frequency.size() - 1);
+        for (size_t f = toneFrame + 1; f <= firstEnds; ++f) {
+            if (std::abs(signal.frequency[f] - signal.frequency[f - 1]) > 2 * BinHz)
+                toneFrame = f;
+        }
         double ratio = 0;
         for (size_t j = from; j < to; ++j)
             ratio += signal.signal[j] / signal.noise[j];
@@ -2206,7 +2217,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         decoded.part = part.part;
         decoded.text = text;
         decoded.timeSeconds = time;
-        decoded.frequencyHz = signal.FrequencyAt(double(from));
+        decoded.frequencyHz = signal.frequency[toneFrame];
         decoded.speedWpm = 1.2 / unitSeconds;
         decoded.snrDb = SnrDb(ratio);
         decoded.confidence = 1 / (1 + std::exp(-margin));

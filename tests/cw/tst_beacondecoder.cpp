@@ -91,6 +91,7 @@ private Q_SLOTS:
     void liveReportsEachPartRightAndPromptly();
     void watchesTheBeaconBesideAnotherStation();
     void keepsTheTransmissionOpenWhileAPartComes();
+    void partCarriesWhereAndHow_data();
     void partCarriesWhereAndHow();
     void blockSizeDoesNotMatter();
     void nothingFromNoise_data();
@@ -427,12 +428,20 @@ void TestBeaconDecoder::keepsTheTransmissionOpenWhileAPartComes()
              qPrintable(heard.join(u", "_s)));
 }
 
+void TestBeaconDecoder::partCarriesWhereAndHow_data()
+{
+    QTest::addColumn<BeaconSimOptions>("options");
+    QTest::newRow("strong") << BeaconSimOptions{.snrDb = 10, .wpm = 18, .seed = 5};
+    // The track that hears this call sign followed another station until
+    // the first dash had gone by: the call sign's tone was once given as
+    // that station's, 420 Hz away.
+    QTest::newRow("another station, the track arriving late")
+        << BeaconSimOptions{.snrDb = -3, .wpm = 30, .otherStation = true, .seed = 1088};
+}
+
 void TestBeaconDecoder::partCarriesWhereAndHow()
 {
-    BeaconSimOptions options;
-    options.snrDb = 10;
-    options.wpm = 18;
-    options.seed = 5;
+    QFETCH(BeaconSimOptions, options);
     const SimulatedRecording recording = SimulateBeacon(options);
     const std::vector<DecodedPart> parts = Decode(recording, 4096);
     QVERIFY(!parts.empty());
@@ -440,10 +449,11 @@ void TestBeaconDecoder::partCarriesWhereAndHow()
     QCOMPARE(parts.front().text, u"QQ0ZZ/1"_s);
     QVERIFY(std::abs(parts.front().timeSeconds - options.leadSeconds) < 0.1);
     for (const DecodedPart &part : parts) {
-        QVERIFY(std::abs(part.speedWpm - 18) < 1.5);
-        QVERIFY(std::abs(part.frequencyHz - recording.startFrequencyHz) < 15);
+        QVERIFY(std::abs(part.speedWpm - options.wpm) < 1.5);
+        QVERIFY2(std::abs(part.frequencyHz - recording.startFrequencyHz) < 15,
+                 qPrintable(QString::number(part.frequencyHz)));
         QVERIFY(part.confidence > 0.9 && part.confidence <= 1);
-        QVERIFY(part.snrDb > 0 && part.snrDb < 20);
+        QVERIFY(std::abs(part.snrDb - options.snrDb) < 10);
         QCOMPARE(part.transmission, 0);
     }
     for (size_t i = 1; i < parts.size(); ++i) {
