@@ -311,11 +311,11 @@ struct TrackSignal
     {
         return size_t(std::max(0.0, j + FilterLength / 2 / Decimation) / (Hop / Decimation));
     }
-    // The tone at a baseband sample; the track has at least one spectrum.
-    double FrequencyAt(double j) const
-    {
-        return frequency[std::min(FrameAt(j), frequency.size() - 1)];
-    }
+    // The spectrum a baseband sample falls in, the last one for samples
+    // after it; the track has at least one spectrum.
+    size_t TrackFrameAt(double j) const { return std::min(FrameAt(j), frequency.size() - 1); }
+    // The tone at a baseband sample.
+    double FrequencyAt(double j) const { return frequency[TrackFrameAt(j)]; }
 };
 
 // The tone's path through the spectra: the ridge with the most energy. A
@@ -401,9 +401,8 @@ void KeepToEnd(std::vector<int> &path, const std::vector<float> &levels)
     constexpr size_t Silent = 31; // spectra it then stays key-up: a second
     constexpr size_t None = size_t(-1);
     const size_t frames = path.size();
-    const auto keyed = [&](size_t f, int bin) {
-        return levels[f * Bins + size_t(bin)] > KeyedLevel;
-    };
+    const auto level = [&](size_t f, int bin) { return levels[f * Bins + size_t(bin)]; };
+    const auto keyed = [&](size_t f, int bin) { return level(f, bin) > KeyedLevel; };
     const auto ends = [&](size_t f, int bin) {
         if (f + Silent >= frames)
             return false;
@@ -425,8 +424,8 @@ void KeepToEnd(std::vector<int> &path, const std::vector<float> &levels)
         if (left == None)
             left = f;
         const int away = std::abs(path[f] - tone);
-        if (away >= Near && away <= Far && keyed(f, tone) &&
-            levels[f * Bins + size_t(tone)] > levels[f * Bins + size_t(path[f])] && ends(f, tone)) {
+        if (away >= Near && away <= Far && keyed(f, tone) && level(f, tone) > level(f, path[f]) &&
+            ends(f, tone)) {
             std::fill(path.begin() + std::ptrdiff_t(left), path.begin() + std::ptrdiff_t(f) + 1,
                       tone);
             left = None;
@@ -2201,10 +2200,8 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         // The tone where the part begins. A track may hop onto the beacon
         // during the first character, having followed another signal until
         // then: the tone is where it landed.
-        size_t toneFrame =
-            std::min(TrackSignal::FrameAt(double(from)), signal.frequency.size() - 1);
-        const size_t firstEnds = std::min(TrackSignal::FrameAt(position(heard[part.first].end)),
-                                          signal.frequency.size() - 1);
+        size_t toneFrame = signal.TrackFrameAt(double(from));
+        const size_t firstEnds = signal.TrackFrameAt(position(heard[part.first].end));
         for (size_t f = toneFrame + 1; f <= firstEnds; ++f) {
             if (std::abs(signal.frequency[f] - signal.frequency[f - 1]) > 2 * BinHz)
                 toneFrame = f;
