@@ -2156,6 +2156,18 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
             (transmission->closed || std::ranges::any_of(transmission->parts, [&](const auto &p) {
                  return p.first == part.part && std::abs(p.second - time) < 3 * unitSeconds;
              }));
+        // Parts reported are final. A reading that lays a part over one
+        // reported, by more than a unit, reads those marks otherwise: live,
+        // a later search may cut the last character short and read another
+        // station's letters on from there.
+        const Line *heardLine = transmission ? LineOf(*transmission) : nullptr;
+        const double endSeconds = signal.SecondsAt(partEnd);
+        if (!reportedOrOver && heardLine &&
+            std::ranges::any_of(heardLine->heard, [&](const Line::Heard &h) {
+                return h.reported && time < h.end - unitSeconds &&
+                       h.start < endSeconds - unitSeconds;
+            }))
+            continue;
         // A steady part is weighed with its marks free to be a little off
         // their length. Through a fade or beside another station, faint
         // marks leave a rival so free as much room as the character itself:

@@ -37,22 +37,27 @@ std::vector<DecodedPart> Decode(const SimulatedRecording &recording, size_t bloc
 }
 
 // Fed as a receiver feeds it: a tenth of a second at a time, searching at
-// word ends. Each part reported goes to `heard` with the decoder as it stands
-// then, until a check fails.
+// word ends, and finished as a receiver stops. Each part reported goes to
+// `heard` with the decoder as it stands then, until a check fails.
 void FeedAsReceiver(const SimulatedRecording &recording,
                     const std::function<void(const BeaconDecoder &, const DecodedPart &)> &heard)
 {
     BeaconDecoder decoder(recording.sampleRate, {.updateSeconds = 2, .searchAtWordEnds = true});
-    const size_t block = size_t(recording.sampleRate / 10);
-    for (size_t at = 0; at < recording.samples.size(); at += block) {
-        decoder.Feed(std::span<const float>(recording.samples)
-                         .subspan(at, std::min(block, recording.samples.size() - at)));
+    const auto take = [&] {
         for (const DecodedPart &part : decoder.TakeParts()) {
             if (QTest::currentTestFailed())
                 return;
             heard(decoder, part);
         }
+    };
+    const size_t block = size_t(recording.sampleRate / 10);
+    for (size_t at = 0; at < recording.samples.size(); at += block) {
+        decoder.Feed(std::span<const float>(recording.samples)
+                         .subspan(at, std::min(block, recording.samples.size() - at)));
+        take();
     }
+    decoder.Finish();
+    take();
 }
 
 // The telemetry parts sent, as digits, in the order sent.
@@ -91,6 +96,7 @@ private Q_SLOTS:
     void liveReportsEachPartRightAndPromptly();
     void watchesTheBeaconBesideAnotherStation();
     void keepsTheTransmissionOpenWhileAPartComes();
+    void readsNothingOverAPartReported();
     void partCarriesWhereAndHow_data();
     void partCarriesWhereAndHow();
     void blockSizeDoesNotMatter();
@@ -426,6 +432,19 @@ void TestBeaconDecoder::keepsTheTransmissionOpenWhileAPartComes()
     });
     QVERIFY2(heard.contains(QString::fromStdString(recording.parts[2].text)),
              qPrintable(heard.join(u", "_s)));
+}
+
+// Here the last search, as the receiver stopped, cut short the last
+// character of a part already reported, and read the other station's
+// letters on from there as a part of their own.
+void TestBeaconDecoder::readsNothingOverAPartReported()
+{
+    const SimulatedRecording recording =
+        SimulateBeacon({.snrDb = 0, .wpm = 12, .otherStation = true, .seed = 60004});
+    std::vector<DecodedPart> parts;
+    FeedAsReceiver(recording,
+                   [&](const BeaconDecoder &, const DecodedPart &part) { parts.push_back(part); });
+    QCOMPARE(Heard(parts), Sent(recording));
 }
 
 void TestBeaconDecoder::partCarriesWhereAndHow_data()
