@@ -100,17 +100,22 @@ constexpr double ShortReachSnrDb = -3.5;
 // through a fade once more.
 constexpr int Refinements = 2;
 // The least log level a track counts, so that a silent spectrum sinks no path,
-// and the most, so that no spectrum outweighs many; the most is over the
-// skirts of a strong tone, so that the path keeps to its peak.
+// and the knee over which a level counts for half, so that no spectrum
+// outweighs many. Over the knee it still counts: a strong tone's skirts and
+// key clicks pass it several bins either side, and a path to which they were
+// all alike trailed a drifting tone by two or three bins, outside the low
+// pass, where only the clicks came through.
 constexpr float RidgeFloor = -6.9077553f; // log(1e-3)
-constexpr float RidgeCeiling = 6;         // 26 dB over the noise
+constexpr float RidgeKnee = 6;            // 26 dB over the noise
+constexpr float RidgeSlopeOverKnee = 0.5f;
 // How much of a keyed spectrum's log level its neighbours in time lose, a
 // spectrum: a word gap of 0.4 s holds a plainly keyed tone's ridge.
 constexpr float RidgeHold = 0.3f;
 // A smoothed level as the tracks weigh it.
 float RidgeLog(float level)
 {
-    return std::clamp(std::log(level), RidgeFloor, RidgeCeiling);
+    const float logLevel = std::max(std::log(level), RidgeFloor);
+    return logLevel - (1 - RidgeSlopeOverKnee) * std::max(0.0f, logLevel - RidgeKnee);
 }
 
 struct Mark

@@ -116,6 +116,14 @@ void TestBeaconDecoder::decodesBeacon_data()
         << BeaconSimOptions{.sampleRate = 48000, .snrDb = 3, .wpm = 30, .drift = true, .seed = 3};
     QTest::newRow("slow, two transmissions")
         << BeaconSimOptions{.snrDb = 6, .wpm = 15, .transmissions = 2, .seed = 4};
+    // A tone 40 dB over the noise in each bin: its skirts and key clicks lie
+    // several bins wide over the level where the tracks once stopped
+    // counting, and a track trailed the tone as it drifted, or strayed from
+    // it beside another station, and heard only its clicks.
+    QTest::newRow("very strong, Doppler")
+        << BeaconSimOptions{.snrDb = 20, .wpm = 20, .drift = true, .seed = 8101};
+    QTest::newRow("very strong, another station")
+        << BeaconSimOptions{.snrDb = 30, .wpm = 20, .otherStation = true, .seed = 8201};
     // Every character clearly ahead of its rivals, but by less than once
     // asked of all parts.
     QTest::newRow("weak, -9 dB") << BeaconSimOptions{.snrDb = -9, .wpm = 20, .seed = 1005};
