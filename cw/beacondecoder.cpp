@@ -663,6 +663,14 @@ struct BeaconDecoder::State
         bool closed = false;
         bool reported = false; // a part of it was
         double LastEnd() const { return heard.empty() ? callTime : heard.back().end; }
+        // Whether a part reported lies over the span, by more than `slack`
+        // seconds.
+        bool ReportedOver(double start, double end, double slack = 0) const
+        {
+            return std::ranges::any_of(heard, [&](const Heard &h) {
+                return h.reported && start < h.end - slack && h.start < end - slack;
+            });
+        }
     };
     std::vector<Line> lines;
     int nextLine = 0;
@@ -2166,12 +2174,8 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         // a later search may cut the last character short and read another
         // station's letters on from there.
         const Line *heardLine = transmission ? LineOf(*transmission) : nullptr;
-        const double endSeconds = signal.SecondsAt(partEnd);
         if (!reportedOrOver && heardLine &&
-            std::ranges::any_of(heardLine->heard, [&](const Line::Heard &h) {
-                return h.reported && time < h.end - unitSeconds &&
-                       h.start < endSeconds - unitSeconds;
-            }))
+            heardLine->ReportedOver(time, signal.SecondsAt(partEnd), unitSeconds))
             continue;
         // A steady part is weighed with its marks free to be a little off
         // their length. Through a fade or beside another station, faint
@@ -2269,9 +2273,7 @@ void BeaconDecoder::State::Hear(Line &line, Line::Heard heard)
     const auto overlaps = [&](const Line::Heard &h) {
         return h.start < heard.end && heard.start < h.end;
     };
-    if (line.closed || (!heard.reported && std::ranges::any_of(line.heard, [&](const auto &h) {
-            return h.reported && overlaps(h);
-        })))
+    if (line.closed || (!heard.reported && line.ReportedOver(heard.start, heard.end)))
         return;
     std::erase_if(line.heard, [&](const Line::Heard &h) { return !h.reported && overlaps(h); });
     const auto at = std::ranges::upper_bound(line.heard, heard.start, {}, &Line::Heard::start);

@@ -16,21 +16,30 @@ Q_DECLARE_METATYPE(veltrasat::BeaconSimOptions)
 
 namespace {
 
+// Fed block by block, then finished as a stream ends; `take` runs after
+// each block and after the end.
+void FeedInBlocks(BeaconDecoder &decoder, const SimulatedRecording &recording, size_t block,
+                  const std::function<void()> &take)
+{
+    for (size_t at = 0; at < recording.samples.size(); at += block) {
+        decoder.Feed(std::span<const float>(recording.samples)
+                         .subspan(at, std::min(block, recording.samples.size() - at)));
+        take();
+    }
+    decoder.Finish();
+    take();
+}
+
 // The parts reported, and where `transmissions` is given, the transmissions.
 std::vector<DecodedPart> Decode(const SimulatedRecording &recording, size_t block,
                                 std::vector<DecodedTransmission> *transmissions = nullptr)
 {
     BeaconDecoder decoder(recording.sampleRate);
     std::vector<DecodedPart> parts;
-    for (size_t at = 0; at < recording.samples.size(); at += block) {
-        decoder.Feed(std::span<const float>(recording.samples)
-                         .subspan(at, std::min(block, recording.samples.size() - at)));
+    FeedInBlocks(decoder, recording, block, [&] {
         for (DecodedPart &part : decoder.TakeParts())
             parts.push_back(part);
-    }
-    decoder.Finish();
-    for (DecodedPart &part : decoder.TakeParts())
-        parts.push_back(part);
+    });
     if (transmissions)
         *transmissions = decoder.TakeTransmissions();
     return parts;
@@ -43,21 +52,13 @@ void FeedAsReceiver(const SimulatedRecording &recording,
                     const std::function<void(const BeaconDecoder &, const DecodedPart &)> &heard)
 {
     BeaconDecoder decoder(recording.sampleRate, {.updateSeconds = 2, .searchAtWordEnds = true});
-    const auto take = [&] {
+    FeedInBlocks(decoder, recording, size_t(recording.sampleRate / 10), [&] {
         for (const DecodedPart &part : decoder.TakeParts()) {
             if (QTest::currentTestFailed())
                 return;
             heard(decoder, part);
         }
-    };
-    const size_t block = size_t(recording.sampleRate / 10);
-    for (size_t at = 0; at < recording.samples.size(); at += block) {
-        decoder.Feed(std::span<const float>(recording.samples)
-                         .subspan(at, std::min(block, recording.samples.size() - at)));
-        take();
-    }
-    decoder.Finish();
-    take();
+    });
 }
 
 // The telemetry parts sent, as digits, in the order sent.
