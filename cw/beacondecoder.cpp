@@ -1984,9 +1984,28 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
     // The lower median: of two gaps, the longer is the one to question.
     const std::array<double, 3> usualGap{0, Percentile(wordGaps[1], 0.5),
                                          Percentile(wordGaps[2], 0.5)};
+    // Whether a character opens a part (or a call sign).
+    const auto opensPart = [&](size_t i) {
+        const Node &node = grammar[size_t(heard[i].node)];
+        return i == 0 || heard[i].node == 0 || (node.part != 0 && node.field == 0);
+    };
+    // Whether most characters of the part opened at heard[i] beat their rivals.
+    const auto heardFrom = [&](size_t i) {
+        int count = 0, clear = 0;
+        for (size_t j = i; j < heard.size() && (j == i || !opensPart(j)); ++j) {
+            ++count;
+            clear += heard[j].margin > 0 ? 1 : 0;
+        }
+        return 2 * clear > count;
+    };
     const auto gapsSteady = [&](size_t first, size_t count) {
         for (size_t i = std::max<size_t>(first, 1);
              i <= std::min(first + count, heard.size() - 1) && settled(i); ++i) {
+            // After a transmission's last part the search reads on into the
+            // noise, or another station, as a part of its own: a gap to a
+            // part not heard says nothing of elements lost.
+            if (i == first + count && !heardFrom(i))
+                break;
             const int kind = wordGapKind(i);
             if (kind > 0 && heard[i].start - heard[i - 1].end >
                                 usualGap[size_t(kind)] + SteadyGapUnits * StepsPerUnit)
@@ -2052,8 +2071,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
     std::vector<HeardPart> parts;
     for (size_t i = 0; i < heard.size(); ++i) {
         const Node &node = grammar[size_t(heard[i].node)];
-        const bool opens = i == 0 || heard[i].node == 0 || (node.part != 0 && node.field == 0);
-        if (opens) {
+        if (opensPart(i)) {
             parts.push_back({i,
                              node.part,
                              {},

@@ -154,6 +154,11 @@ void TestBeaconDecoder::decodesBeacon_data()
     // dots to the letters after it.
     QTest::newRow("another station, taken as the beacon ends")
         << BeaconSimOptions{.snrDb = 6, .wpm = 12, .otherStation = true, .seed = 1737};
+    // After the last part the search reads the other station's letters on
+    // as a part of its own, a word gap and a half after it: that gap once
+    // held the last part back, as if a fade had taken elements beside it.
+    QTest::newRow("another station, read on after the last part")
+        << BeaconSimOptions{.snrDb = -6, .wpm = 30, .otherStation = true, .seed = 1931};
     // A tone that starts to drift fast, with the other track on its skirt:
     // no station ended there, and the tracks must not trade.
     QTest::newRow("Doppler, a track on the skirt")
