@@ -1960,6 +1960,21 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         return true;
     };
 
+    // Whether a part went through a fade: the level at the middle of its
+    // marks, strongest over weakest, spreads wide.
+    const auto throughFade = [&](size_t first, size_t count) {
+        double weakest = std::numeric_limits<double>::max(), strongest = 0;
+        for (size_t i = first; i < first + count; ++i) {
+            for (const auto &[a, b] : shapes[size_t(heard[i].c)][size_t(heard[i].stretch)].marks) {
+                const double middle = origin + (heard[i].start + (a + b) / 2.0) * step;
+                const double level = signal.signal[size_t(std::clamp(middle, 0.0, samples - 1))];
+                weakest = std::min(weakest, level);
+                strongest = std::max(strongest, level);
+            }
+        }
+        return strongest > weakest * std::pow(10.0, FadingSpreadDb / 10);
+    };
+
     // The beacon keys its word gaps alike: one clearly longer than the
     // others of its kind holds elements lost in a fade, and the characters
     // beside it may be others than were sent. Gaps between parts and gaps
@@ -2006,6 +2021,13 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
             // part not heard says nothing of elements lost.
             if (i == first + count && !heardFrom(i))
                 break;
+            // Parts and their fields follow one another a word gap apart:
+            // through a fade, a pause before any character of a part is a
+            // null that took characters beside it. Beside another station
+            // such a pause is more often its letters read out of step.
+            if (heard[i].start - heard[i - 1].end >= PauseGap &&
+                grammar[size_t(heard[i].node)].part != 0 && throughFade(first, count))
+                return false;
             const int kind = wordGapKind(i);
             if (kind > 0 && heard[i].start - heard[i - 1].end >
                                 usualGap[size_t(kind)] + SteadyGapUnits * StepsPerUnit)
@@ -2037,23 +2059,11 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         return keyed * 10 > all;
     };
 
-    // The margin a part needs: the wider one where the level at the middle
-    // of its marks, strongest over weakest, says it went through a fade, or
-    // where another signal is keyed beside it.
+    // The margin a part needs: the wider one where it went through a fade,
+    // or where another signal is keyed beside it.
     const auto marginNeeded = [&](size_t first, size_t count) {
-        if (besideKeyed(first, count))
-            return FadingMarginThreshold;
-        double weakest = std::numeric_limits<double>::max(), strongest = 0;
-        for (size_t i = first; i < first + count; ++i) {
-            for (const auto &[a, b] : shapes[size_t(heard[i].c)][size_t(heard[i].stretch)].marks) {
-                const double middle = origin + (heard[i].start + (a + b) / 2.0) * step;
-                const double level = signal.signal[size_t(std::clamp(middle, 0.0, samples - 1))];
-                weakest = std::min(weakest, level);
-                strongest = std::max(strongest, level);
-            }
-        }
-        return strongest > weakest * std::pow(10.0, FadingSpreadDb / 10) ? FadingMarginThreshold
-                                                                         : MarginThreshold;
+        return besideKeyed(first, count) || throughFade(first, count) ? FadingMarginThreshold
+                                                                      : MarginThreshold;
     };
 
     // Group the characters into parts, each part's fields with blanks.

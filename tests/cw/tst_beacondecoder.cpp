@@ -286,6 +286,10 @@ void TestBeaconDecoder::nothingWrongReported_data()
         << BeaconSimOptions{.snrDb = 6, .wpm = 20, .fadeDb = 20, .seed = 70027};
     QTest::newRow("fade, fast: 0 heard as 1")
         << BeaconSimOptions{.snrDb = 6, .wpm = 30, .fadeDb = 20, .seed = 70028};
+    // Here a null took the first dots of a 4 and left a pause before the
+    // rest of it, a U.
+    QTest::newRow("fade: 4 heard as U after a pause")
+        << BeaconSimOptions{.snrDb = 6, .wpm = 20, .fadeDb = 20, .seed = 1578};
     // In each, letters of a station 80 to 400 Hz away once made a part the
     // beacon did not send (the one named).
     QTest::newRow("another station: 1 17 2") << BeaconSimOptions{
