@@ -656,6 +656,11 @@ struct BeaconDecoder::State
             double end;
             QString text;
             bool reported;
+            // Whether it lies over the span, by more than `slack` seconds.
+            bool Over(double from, double to, double slack = 0) const
+            {
+                return from < end - slack && start < to - slack;
+            }
         };
         int id;
         double callTime;
@@ -667,9 +672,8 @@ struct BeaconDecoder::State
         // seconds.
         bool ReportedOver(double start, double end, double slack = 0) const
         {
-            return std::ranges::any_of(heard, [&](const Heard &h) {
-                return h.reported && start < h.end - slack && h.start < end - slack;
-            });
+            return std::ranges::any_of(
+                heard, [&](const Heard &h) { return h.reported && h.Over(start, end, slack); });
         }
     };
     std::vector<Line> lines;
@@ -1960,6 +1964,41 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         return true;
     };
 
+    // Group the characters into parts, each part's fields with blanks.
+    struct HeardPart
+    {
+        size_t first; // index in heard
+        int part;
+        std::string text;
+        int start;
+        int end;
+        double margin;
+        int clear; // characters that beat their rivals
+        size_t count = 1;
+    };
+    std::vector<HeardPart> parts;
+    for (size_t i = 0; i < heard.size(); ++i) {
+        const Node &node = grammar[size_t(heard[i].node)];
+        if (i == 0 || heard[i].node == 0 || (node.part != 0 && node.field == 0)) {
+            parts.push_back({i,
+                             node.part,
+                             {},
+                             heard[i].start,
+                             heard[i].end,
+                             heard[i].margin,
+                             heard[i].margin > 0 ? 1 : 0});
+        } else {
+            HeardPart &part = parts.back();
+            if (node.field != grammar[size_t(heard[i - 1].node)].field)
+                part.text += ' ';
+            part.end = heard[i].end;
+            part.margin = std::min(part.margin, heard[i].margin);
+            part.clear += heard[i].margin > 0 ? 1 : 0;
+            ++part.count;
+        }
+        parts.back().text += heard[i].c;
+    }
+
     // Whether a part went through a fade: the level at the middle of its
     // marks, strongest over weakest, spreads wide.
     const auto throughFade = [&](size_t first, size_t count) {
@@ -1999,28 +2038,16 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
     // The lower median: of two gaps, the longer is the one to question.
     const std::array<double, 3> usualGap{0, Percentile(wordGaps[1], 0.5),
                                          Percentile(wordGaps[2], 0.5)};
-    // Whether a character opens a part (or a call sign).
-    const auto opensPart = [&](size_t i) {
-        const Node &node = grammar[size_t(heard[i].node)];
-        return i == 0 || heard[i].node == 0 || (node.part != 0 && node.field == 0);
-    };
-    // Whether most characters of the part opened at heard[i] beat their rivals.
-    const auto heardFrom = [&](size_t i) {
-        int count = 0, clear = 0;
-        for (size_t j = i; j < heard.size() && (j == i || !opensPart(j)); ++j) {
-            ++count;
-            clear += heard[j].margin > 0 ? 1 : 0;
-        }
-        return 2 * clear > count;
-    };
-    const auto gapsSteady = [&](size_t first, size_t count) {
-        for (size_t i = std::max<size_t>(first, 1);
-             i <= std::min(first + count, heard.size() - 1) && settled(i); ++i) {
-            // After a transmission's last part the search reads on into the
-            // noise, or another station, as a part of its own: a gap to a
-            // part not heard says nothing of elements lost.
-            if (i == first + count && !heardFrom(i))
-                break;
+    const auto gapsSteady = [&](const HeardPart &part) {
+        const size_t first = part.first, count = part.count;
+        // After a transmission's last part the search reads on into the
+        // noise, or another station, as a part of its own: the gap to a part
+        // no more than half of whose characters beat their rivals says
+        // nothing of elements lost.
+        const HeardPart *next = &part == &parts.back() ? nullptr : &part + 1;
+        const bool gapAfter = next && 2 * next->clear > int(next->count);
+        const size_t last = std::min(first + count - (gapAfter ? 0 : 1), heard.size() - 1);
+        for (size_t i = std::max<size_t>(first, 1); i <= last && settled(i); ++i) {
             // Parts and their fields follow one another a word gap apart:
             // through a fade, a pause before any character of a part is a
             // null that took characters beside it. Beside another station
@@ -2065,41 +2092,6 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         return besideKeyed(first, count) || throughFade(first, count) ? FadingMarginThreshold
                                                                       : MarginThreshold;
     };
-
-    // Group the characters into parts, each part's fields with blanks.
-    struct HeardPart
-    {
-        size_t first; // index in heard
-        int part;
-        std::string text;
-        int start;
-        int end;
-        double margin;
-        int clear; // characters that beat their rivals
-        size_t count = 1;
-    };
-    std::vector<HeardPart> parts;
-    for (size_t i = 0; i < heard.size(); ++i) {
-        const Node &node = grammar[size_t(heard[i].node)];
-        if (opensPart(i)) {
-            parts.push_back({i,
-                             node.part,
-                             {},
-                             heard[i].start,
-                             heard[i].end,
-                             heard[i].margin,
-                             heard[i].margin > 0 ? 1 : 0});
-        } else {
-            HeardPart &part = parts.back();
-            if (node.field != grammar[size_t(heard[i - 1].node)].field)
-                part.text += ' ';
-            part.end = heard[i].end;
-            part.margin = std::min(part.margin, heard[i].margin);
-            part.clear += heard[i].margin > 0 ? 1 : 0;
-            ++part.count;
-        }
-        parts.back().text += heard[i].c;
-    }
 
     const double unitSeconds = unit / BasebandRate;
     Transmission *transmission = nullptr;
@@ -2188,7 +2180,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         // letters fill the gaps of a text that is not theirs.
         const bool fits =
             keyUpBetween(part.first, part.count) && endsClean(part.first, part.count) &&
-            gapsSteady(part.first, part.count) &&
+            gapsSteady(part) &&
             (part.part == 0 || HasShape(2 * part.part - 1, NormaliseCutNumbers(text)));
         // Reported by an earlier search, or in a transmission over: what
         // this search makes of it changes nothing.
@@ -2298,12 +2290,11 @@ BeaconDecoder::State::Line *BeaconDecoder::State::LineOf(const Transmission &tra
 // stretch; a part reported stands.
 void BeaconDecoder::State::Hear(Line &line, Line::Heard heard)
 {
-    const auto overlaps = [&](const Line::Heard &h) {
-        return h.start < heard.end && heard.start < h.end;
-    };
     if (line.closed || (!heard.reported && line.ReportedOver(heard.start, heard.end)))
         return;
-    std::erase_if(line.heard, [&](const Line::Heard &h) { return !h.reported && overlaps(h); });
+    std::erase_if(line.heard, [&](const Line::Heard &h) {
+        return !h.reported && h.Over(heard.start, heard.end);
+    });
     const auto at = std::ranges::upper_bound(line.heard, heard.start, {}, &Line::Heard::start);
     line.heard.insert(at, std::move(heard));
 }
