@@ -184,10 +184,11 @@ std::vector<Node> Grammar()
         nodes.push_back(std::move(node));
         return int(nodes.size()) - 1;
     };
-    // A field of `length` characters after `from`; returns its last node.
-    const auto field = [&](int from, int part, int number, const std::string &alphabet,
-                           int length) {
-        int last = add({alphabet, {{from, Gap::Word}}, part, number, false});
+    // A field of `length` characters after `from`, the first of them from
+    // `leading`; returns its last node.
+    const auto field = [&](int from, int part, int number, const std::string &alphabet, int length,
+                           const std::string &leading) {
+        int last = add({leading, {{from, Gap::Word}}, part, number, false});
         for (int i = 1; i < length; ++i)
             last = add({alphabet, {{last, Gap::Letter}}, part, number, false});
         return last;
@@ -204,13 +205,15 @@ std::vector<Node> Grammar()
     ends.insert(ends.end(), {o1a, o1b});
 
     const int head2 = add({"2U", {}, 2, 0, false});
-    const int w2 = field(field(head2, 2, 1, octal, 3), 2, 2, octal, 3);
+    // Each field is a byte: three octal digits begin with 0 to 3.
+    const std::string byteLead = "0123TAUV";
+    const int w2 = field(field(head2, 2, 1, octal, 3, byteLead), 2, 2, octal, 3, byteLead);
     nodes[size_t(w2)].accepting = true;
     heads.push_back(head2);
     ends.push_back(w2);
 
     const int head3 = add({"3V", {}, 3, 0, false});
-    const int t3 = field(field(head3, 3, 1, decimal, 6), 3, 2, octal, 2);
+    const int t3 = field(field(head3, 3, 1, decimal, 6, decimal), 3, 2, octal, 2, octal);
     nodes[size_t(t3)].accepting = true;
     heads.push_back(head3);
     ends.push_back(t3);

@@ -306,6 +306,9 @@ void TestBeaconDecoder::nothingWrongReported_data()
         << BeaconSimOptions{.snrDb = 6, .wpm = 20, .jitter = 0.1, .drift = true, .seed = 5240};
     QTest::newRow("jittered keying, fast: 6 heard as B")
         << BeaconSimOptions{.snrDb = -3, .wpm = 30, .jitter = 0.1, .seed = 5150};
+    // A battery's field is a byte: three octal digits never begin with 4.
+    QTest::newRow("weak and fast: a byte heard as 4V6")
+        << BeaconSimOptions{.snrDb = -9, .wpm = 30, .seed = 1220};
 }
 
 // A part is reported only when it was heard: one that went through a null
