@@ -63,11 +63,18 @@ constexpr std::string_view AnyCharacter = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/
 // wrong parts.
 constexpr double CallThreshold = 50;
 // How much better than its best rival a part's weakest character must fit.
-// Of the parts whose weakest character wins by 1 to 1.5 nats, most are right.
+// A call sign's characters have every other character for rivals. A steady
+// telemetry part's rivals are weighed as the beacon sends them: a character
+// it may send in that place counts whole, any other
+// OffGrammarRivalPenalty less, as another station's letter or noise that
+// happens to fit is that much less likely there than one of the beacon's.
 // Where the level within a part varies by more than FadingSpreadDb, the
 // likelihoods rest on a level less sure and the margin must be wider: a
-// character in a null can lose elements and look like another.
-constexpr double MarginThreshold = 1.0;
+// character in a null can lose elements and look like another, and there
+// every character is as likely a rival.
+constexpr double CallMarginThreshold = 1.0;
+constexpr double PartMarginThreshold = 2.0;
+constexpr double OffGrammarRivalPenalty = 3.0;
 constexpr double FadingMarginThreshold = 3.5;
 constexpr double FadingSpreadDb = 6;
 // A part short of its margin still gives the text its reading unless a
@@ -227,6 +234,21 @@ std::vector<Node> Grammar()
     for (int end : ends)
         nodes[0].predecessors.push_back({end, Gap::Pause});
     return nodes;
+}
+
+// What the beacon may send in each node's place: its characters, and in the
+// place of a part's letter, any part's.
+std::vector<std::string> SendableAt(const std::vector<Node> &grammar)
+{
+    std::string letters;
+    for (const Node &node : grammar) {
+        if (node.part != 0 && node.field == 0)
+            letters += node.allowed;
+    }
+    std::vector<std::string> sendable;
+    for (const Node &node : grammar)
+        sendable.push_back(node.part != 0 && node.field == 0 ? letters : node.allowed);
+    return sendable;
 }
 
 // A character's marks on the sequence clock, for one stretch of its speed.
@@ -634,6 +656,7 @@ struct BeaconDecoder::State
     void MixDown(const std::vector<float> &frequency, size_t from, std::vector<float> &power);
 
     std::vector<Node> grammar = Grammar();
+    std::vector<std::string> sendableAt = SendableAt(grammar);
     std::vector<std::array<Shape, Stretches.size()>> shapes; // per character code
 
     // Reported so far.
@@ -1912,8 +1935,10 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         h.margin = mine - std::max(rival, 0.0);
     }
 
-    // The same for a part's characters, each mark and gap free to be a
-    // little off its length, the character and its rivals alike.
+    // The same for a steady part's characters, each mark and gap free to be
+    // a little off its length, the character and its rivals alike; in a
+    // telemetry part, a rival the grammar does not allow in its place
+    // counts less.
     const auto jitteredMargin = [&](size_t first, size_t count) {
         double margin = std::numeric_limits<double>::max();
         for (size_t i = first; i < first + count; ++i) {
@@ -1923,10 +1948,17 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
             const int lastBegin = h.start + StepsPerUnit / 2;
             const double mine = std::max(emit(h.c, size_t(h.stretch), h.start),
                                          jitteredFit(h.c, firstBegin, lastBegin, latest));
+            const std::string &sendable = sendableAt[size_t(h.node)];
             double rival = NegativeInfinity;
             for (char other : AnyCharacter) {
-                if (DigitOf(other) != DigitOf(h.c))
-                    rival = std::max(rival, jitteredFit(other, firstBegin, lastBegin, latest));
+                if (DigitOf(other) == DigitOf(h.c))
+                    continue;
+                const double penalty =
+                    grammar[size_t(h.node)].part != 0 && sendable.find(other) == std::string::npos
+                        ? OffGrammarRivalPenalty
+                        : 0;
+                rival =
+                    std::max(rival, jitteredFit(other, firstBegin, lastBegin, latest) - penalty);
             }
             margin = std::min(margin, mine - std::max(rival, 0.0));
         }
@@ -2089,11 +2121,10 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         return keyed * 10 > all;
     };
 
-    // The margin a part needs: the wider one where it went through a fade,
-    // or where another signal is keyed beside it.
-    const auto marginNeeded = [&](size_t first, size_t count) {
-        return besideKeyed(first, count) || throughFade(first, count) ? FadingMarginThreshold
-                                                                      : MarginThreshold;
+    // Whether a part is steady: it went through no fade, and no other
+    // signal is keyed beside it.
+    const auto steady = [&](size_t first, size_t count) {
+        return !besideKeyed(first, count) && !throughFade(first, count);
     };
 
     const double unitSeconds = unit / BasebandRate;
@@ -2204,8 +2235,11 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         // their length. Through a fade or beside another station, faint
         // marks leave a rival so free as much room as the character itself:
         // there the marks keep their lengths, and the margin is wider.
-        const double needed = marginNeeded(part.first, part.count);
-        const double margin = fits && !reportedOrOver && needed == MarginThreshold
+        const bool isSteady = steady(part.first, part.count);
+        const double needed = !isSteady        ? FadingMarginThreshold
+                              : part.part == 0 ? CallMarginThreshold
+                                               : PartMarginThreshold;
+        const double margin = fits && !reportedOrOver && isSteady
                                   ? jitteredMargin(part.first, part.count)
                                   : part.margin;
         if (!fits || margin < needed) {

@@ -135,6 +135,11 @@ void TestBeaconDecoder::decodesBeacon_data()
     // by 1.3 nats, which a steady part once fell short of.
     QTest::newRow("weak and fast, -6 dB, a character 1.3 nats ahead")
         << BeaconSimOptions{.snrDb = -6, .wpm = 30, .seed = 8034};
+    // A character of one part is barely ahead of a letter the beacon never
+    // sends in its place: weighed against every character alike, that part
+    // fell short.
+    QTest::newRow("weak and fast, -6 dB, rivals weighed as the beacon sends")
+        << BeaconSimOptions{.snrDb = -6, .wpm = 30, .seed = 1215};
     // Another station 80 to 400 Hz away, keyed all through. Each once lost
     // parts to a track that crossed between the beacon and the other station.
     QTest::newRow("another station, crossing to and fro")
@@ -224,7 +229,7 @@ void TestBeaconDecoder::textReadsWhatWasHeard_data()
     QTest::addColumn<int>("reported"); // telemetry parts reported
     // Parts short of the margin a report needs are read into the text.
     QTest::newRow("two parts of three reported")
-        << BeaconSimOptions{.snrDb = -9, .wpm = 30, .seed = 70017} << 2;
+        << BeaconSimOptions{.snrDb = -9, .wpm = 30, .seed = 1221} << 2;
     QTest::newRow("nothing reported, not even the call sign")
         << BeaconSimOptions{.snrDb = -9, .wpm = 30, .drift = true, .seed = 70047} << 0;
     // The noise after this transmission once read as part 1's letter alone.

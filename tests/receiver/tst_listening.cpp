@@ -329,7 +329,7 @@ void TestListening::textReadsFaintPartsOnceTheTransmissionIsOver()
 {
     SKIP_UNLESS_OPTIMISED();
     // At -9 dB and 30 WPM some parts fall short of the margin a report needs.
-    const SimulatedRecording beacon = SimulateBeacon({.snrDb = -9, .wpm = 30, .seed = 70017});
+    const SimulatedRecording beacon = SimulateBeacon({.snrDb = -9, .wpm = 30, .seed = 1221});
     UseFake(beacon, {.pace = 8});
     QSignalSpy parts(m_receiver->Engine(), &Receiver::PartHeard);
     QSignalSpy transmissions(m_receiver->Engine(), &Receiver::TransmissionHeard);
