@@ -63,7 +63,7 @@ constexpr std::string_view AnyCharacter = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/
 // wrong parts.
 constexpr double CallThreshold = 50;
 // How much better than its best rival a part's weakest character must fit.
-// A call sign's characters have every other character for rivals. A steady
+// A call sign's characters have every other character for rivals. A
 // telemetry part's rivals are weighed as the beacon sends them: a character
 // it may send in that place counts whole, any other
 // OffGrammarRivalPenalty less, as another station's letter or noise that
@@ -71,7 +71,8 @@ constexpr double CallThreshold = 50;
 // Where the level within a part varies by more than FadingSpreadDb, the
 // likelihoods rest on a level less sure and the margin must be wider: a
 // character in a null can lose elements and look like another, and there
-// every character is as likely a rival.
+// every character is as likely a rival. Beside another signal the margin
+// is as wide.
 constexpr double CallMarginThreshold = 1.0;
 constexpr double PartMarginThreshold = 2.0;
 constexpr double OffGrammarRivalPenalty = 3.0;
@@ -568,8 +569,9 @@ struct HeardChar
     char c;
     int start; // steps
     int end;
-    double margin;
+    double margin; // over every rival alike
     int stretch;
+    double weighedMargin = 0; // over rivals weighed as the beacon sends them
 };
 
 } // namespace
@@ -1900,6 +1902,14 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
             i + 1 < heard.size() ? heard[i + 1].start - 2 * StepsPerUnit : h.end + 4 * StepsPerUnit;
         return std::pair{earliest, latest};
     };
+    // How much less a rival counts: in a telemetry part, one that the
+    // beacon does not send in its place is that much less likely there.
+    const auto rivalPenalty = [&](const HeardChar &h, char other) {
+        return grammar[size_t(h.node)].part != 0 &&
+                       sendableAt[size_t(h.node)].find(other) == std::string::npos
+                   ? OffGrammarRivalPenalty
+                   : 0.0;
+    };
     // How much better each character fits than its best rival with another
     // value, placed between its neighbours at nearly the same place and speed.
     for (size_t i = 0; i < heard.size(); ++i) {
@@ -1915,24 +1925,28 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
                     mine = std::max(mine, emit(h.c, s, begin));
             }
         }
-        double rival = NegativeInfinity;
+        double rival = NegativeInfinity, weighedRival = NegativeInfinity;
         // Any character is a rival, not only those the grammar allows here:
         // a letter of another station must not pass for a digit.
         for (char other : AnyCharacter) {
             if (DigitOf(other) == DigitOf(h.c))
                 continue;
+            double fit = NegativeInfinity;
             for (size_t s = 0; s < Stretches.size(); ++s) {
                 const int length = shapes[size_t(other)][s].length;
                 for (int shift = -StepsPerUnit / 2; shift <= StepsPerUnit / 2; ++shift) {
                     const int begin = h.start + shift;
                     if (begin < earliest || begin + length > latest)
                         continue;
-                    rival = std::max(rival, emit(other, s, begin));
+                    fit = std::max(fit, emit(other, s, begin));
                 }
             }
+            rival = std::max(rival, fit);
+            weighedRival = std::max(weighedRival, fit - rivalPenalty(h, other));
         }
         // No rival fits between the neighbours: as good as silence there.
         h.margin = mine - std::max(rival, 0.0);
+        h.weighedMargin = mine - std::max(weighedRival, 0.0);
     }
 
     // The same for a steady part's characters, each mark and gap free to be
@@ -1948,17 +1962,11 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
             const int lastBegin = h.start + StepsPerUnit / 2;
             const double mine = std::max(emit(h.c, size_t(h.stretch), h.start),
                                          jitteredFit(h.c, firstBegin, lastBegin, latest));
-            const std::string &sendable = sendableAt[size_t(h.node)];
             double rival = NegativeInfinity;
             for (char other : AnyCharacter) {
-                if (DigitOf(other) == DigitOf(h.c))
-                    continue;
-                const double penalty =
-                    grammar[size_t(h.node)].part != 0 && sendable.find(other) == std::string::npos
-                        ? OffGrammarRivalPenalty
-                        : 0;
-                rival =
-                    std::max(rival, jitteredFit(other, firstBegin, lastBegin, latest) - penalty);
+                if (DigitOf(other) != DigitOf(h.c))
+                    rival = std::max(rival, jitteredFit(other, firstBegin, lastBegin, latest) -
+                                                rivalPenalty(h, other));
             }
             margin = std::min(margin, mine - std::max(rival, 0.0));
         }
@@ -2007,9 +2015,10 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         std::string text;
         int start;
         int end;
-        double margin;
-        int clear; // characters that beat their rivals
+        double margin; // of its weakest character, over every rival alike
+        int clear;     // characters that beat their rivals
         size_t count = 1;
+        double weighedMargin = 0; // over rivals weighed as the beacon sends them
     };
     std::vector<HeardPart> parts;
     for (size_t i = 0; i < heard.size(); ++i) {
@@ -2021,13 +2030,16 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
                              heard[i].start,
                              heard[i].end,
                              heard[i].margin,
-                             heard[i].margin > 0 ? 1 : 0});
+                             heard[i].margin > 0 ? 1 : 0,
+                             1,
+                             heard[i].weighedMargin});
         } else {
             HeardPart &part = parts.back();
             if (node.field != grammar[size_t(heard[i - 1].node)].field)
                 part.text += ' ';
             part.end = heard[i].end;
             part.margin = std::min(part.margin, heard[i].margin);
+            part.weighedMargin = std::min(part.weighedMargin, heard[i].weighedMargin);
             part.clear += heard[i].margin > 0 ? 1 : 0;
             ++part.count;
         }
@@ -2121,10 +2133,13 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         return keyed * 10 > all;
     };
 
-    // Whether a part is steady: it went through no fade, and no other
-    // signal is keyed beside it.
-    const auto steady = [&](size_t first, size_t count) {
-        return !besideKeyed(first, count) && !throughFade(first, count);
+    // How a part is weighed: through a fade every rival counts alike;
+    // elsewhere rivals are weighed as the beacon sends them.
+    enum class Weighing : std::uint8_t { Steady, Beside, Fade };
+    const auto weighing = [&](size_t first, size_t count) {
+        if (throughFade(first, count))
+            return Weighing::Fade;
+        return besideKeyed(first, count) ? Weighing::Beside : Weighing::Steady;
     };
 
     const double unitSeconds = unit / BasebandRate;
@@ -2235,13 +2250,15 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         // their length. Through a fade or beside another station, faint
         // marks leave a rival so free as much room as the character itself:
         // there the marks keep their lengths, and the margin is wider.
-        const bool isSteady = steady(part.first, part.count);
-        const double needed = !isSteady        ? FadingMarginThreshold
+        const Weighing kind = weighing(part.first, part.count);
+        const bool steady = kind == Weighing::Steady;
+        const double needed = !steady          ? FadingMarginThreshold
                               : part.part == 0 ? CallMarginThreshold
                                                : PartMarginThreshold;
-        const double margin = fits && !reportedOrOver && isSteady
-                                  ? jitteredMargin(part.first, part.count)
-                                  : part.margin;
+        const double margin = kind == Weighing::Fade    ? part.margin
+                              : !steady                 ? part.weighedMargin
+                              : fits && !reportedOrOver ? jitteredMargin(part.first, part.count)
+                                                        : part.margin;
         if (!fits || margin < needed) {
             // Its reading goes into the text where most of its characters
             // beat their rivals, and none falls far behind. A part's letter

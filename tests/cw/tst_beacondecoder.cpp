@@ -180,6 +180,11 @@ void TestBeaconDecoder::decodesBeacon_data()
     // wider margin, which the second part here falls short of.
     QTest::newRow("another station, weak and fast")
         << BeaconSimOptions{.snrDb = -6, .wpm = 30, .otherStation = true, .seed = 5444};
+    // Beside a station within the low pass's reach a character of the
+    // second part beats every rival the beacon sends there by the wider
+    // margin, but a letter it never sends there by less.
+    QTest::newRow("another station beside, rivals weighed as the beacon sends")
+        << BeaconSimOptions{.snrDb = -6, .wpm = 30, .otherStation = true, .seed = 1933};
     // A part through a null of a 20 dB fade: the level taken from the marks
     // first heard stood too high there, and only a second refinement found it.
     QTest::newRow("through a fade's null")
