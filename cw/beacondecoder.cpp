@@ -1,6 +1,8 @@
 #include "cw/beacondecoder.h"
 
+#include "cw/beacongrammar.h"
 #include "cw/morse.h"
+#include "cw/tonepaths.h"
 #include "cw/vectorstate.h"
 #include "decoder/messageentry.h"
 
@@ -26,13 +28,9 @@ namespace {
 
 using Complex = std::complex<float>;
 
-constexpr int Rate = 8000;   // the decoder's own sample rate
-constexpr int FftSize = 512; // 15.6 Hz bins for finding the tone
-constexpr int Hop = 256;     // 32 ms between spectra
-constexpr int FirstBin = 19; // 297 Hz
-constexpr int LastBin = 173; // 2703 Hz
-constexpr int Bins = LastBin - FirstBin + 1;
-constexpr double BinHz = double(Rate) / FftSize;
+// The grammar the sequence search reads and the tones' paths it follows.
+using namespace cw;
+
 constexpr int Decimation = 16; // baseband at 500 Hz
 constexpr int BasebandRate = Rate / Decimation;
 // The low pass before the baseband: cut off at 35 Hz, a noise bandwidth of
@@ -52,10 +50,7 @@ constexpr int FilterLength = FirstLength + (SecondLength - 1) * FirstDecimation;
 constexpr double HistorySeconds = 150;    // longer than the longest transmission
 constexpr double IdleHistorySeconds = 45; // a call sign and a part at 10 WPM, and more
 constexpr int Tracks = 2;                 // the strongest tone, then the next one away from it
-constexpr int StepsPerUnit = 4;           // the sequence search's clock
 constexpr double NegativeInfinity = -std::numeric_limits<double>::infinity();
-// The call sign, in the letters of the Morse tables.
-const std::string CallSignLetters = QString::fromUtf16(CallSignText).toStdString();
 constexpr std::string_view AnyCharacter = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/";
 
 // Thresholds in nats of likelihood against noise: the call sign's set by the
@@ -82,8 +77,6 @@ constexpr double FadingSpreadDb = 6;
 // character falls this far behind its rival: further behind, the reading
 // was mostly another station's letters or noise after the transmission.
 constexpr double ReadingMargin = 5;
-// A smoothed spectral level this far over the noise is a keyed signal.
-constexpr float KeyedLevel = 10;
 // Calls scoring under this share of one heard are not searched.
 constexpr double WeakCallShare = 0.3;
 // Units of audio after a part before it is reported: past the longest
@@ -124,156 +117,6 @@ float RidgeLog(float level)
 {
     const float logLevel = std::max(std::log(level), RidgeFloor);
     return logLevel - (1 - RidgeSlopeOverKnee) * std::max(0.0f, logLevel - RidgeKnee);
-}
-
-struct Mark
-{
-    double start; // units from the start of the character
-    double end;
-};
-
-std::vector<Mark> Marks(std::string_view text)
-{
-    std::vector<Mark> marks;
-    double t = 0;
-    bool first = true;
-    for (char c : text) {
-        if (c == ' ') {
-            t += 4;
-            continue;
-        }
-        if (!first)
-            t += 3;
-        first = false;
-        const std::string_view pattern = MorsePattern(c);
-        for (size_t i = 0; i < pattern.size(); ++i) {
-            if (i > 0)
-                t += 1;
-            const double length = pattern[i] == '-' ? 3 : 1;
-            marks.push_back({t, t + length});
-            t += length;
-        }
-    }
-    return marks;
-}
-
-char DigitOf(char c)
-{
-    const QString digit = NormaliseCutNumbers(QString(QLatin1Char(c)));
-    return char(digit.front().unicode());
-}
-
-// The grammar of the transmissions: the call sign, then parts in any order,
-// then after a pause the call sign again.
-enum class Gap : std::uint8_t { Letter, Word, Pause };
-
-struct Node
-{
-    std::string allowed;
-    std::vector<std::pair<int, Gap>> predecessors;
-    int part;  // 0 .. 3
-    int field; // 0 for the head, 1 and 2 for the fields
-    bool accepting;
-};
-
-std::vector<Node> Grammar()
-{
-    const std::string octal = "01234567AUVEBT";
-    const std::string decimal(FieldAlphabet);
-    std::vector<Node> nodes;
-    for (size_t i = 0; i < CallSignLetters.size(); ++i) {
-        Node node{std::string(1, CallSignLetters[i]), {}, 0, 0, i + 1 == CallSignLetters.size()};
-        if (i > 0)
-            node.predecessors.push_back({int(i) - 1, Gap::Letter});
-        nodes.push_back(node);
-    }
-    const int callEnd = int(CallSignLetters.size()) - 1;
-    const auto add = [&nodes](Node node) {
-        nodes.push_back(std::move(node));
-        return int(nodes.size()) - 1;
-    };
-    // A field of `length` characters after `from`, the first of them from
-    // `leading`; returns its last node.
-    const auto field = [&](int from, int part, int number, const std::string &alphabet, int length,
-                           const std::string &leading) {
-        int last = add({leading, {{from, Gap::Word}}, part, number, false});
-        for (int i = 1; i < length; ++i)
-            last = add({alphabet, {{last, Gap::Letter}}, part, number, false});
-        return last;
-    };
-    std::vector<int> heads;
-    std::vector<int> ends;
-
-    const int head1 = add({"1A", {}, 1, 0, false});
-    const int e1a = add({octal, {{head1, Gap::Word}}, 1, 1, false});
-    const int e1b = add({octal, {{e1a, Gap::Letter}}, 1, 1, false});
-    const int o1a = add({octal, {{e1a, Gap::Word}, {e1b, Gap::Word}}, 1, 2, true});
-    const int o1b = add({octal, {{o1a, Gap::Letter}}, 1, 2, true});
-    heads.push_back(head1);
-    ends.insert(ends.end(), {o1a, o1b});
-
-    const int head2 = add({"2U", {}, 2, 0, false});
-    // Each field is a byte: three octal digits begin with 0 to 3.
-    const std::string byteLead = "0123TAUV";
-    const int w2 = field(field(head2, 2, 1, octal, 3, byteLead), 2, 2, octal, 3, byteLead);
-    nodes[size_t(w2)].accepting = true;
-    heads.push_back(head2);
-    ends.push_back(w2);
-
-    const int head3 = add({"3V", {}, 3, 0, false});
-    const int t3 = field(field(head3, 3, 1, decimal, 6, decimal), 3, 2, octal, 2, octal);
-    nodes[size_t(t3)].accepting = true;
-    heads.push_back(head3);
-    ends.push_back(t3);
-
-    for (int head : heads) {
-        nodes[size_t(head)].predecessors.push_back({callEnd, Gap::Word});
-        for (int end : ends)
-            nodes[size_t(head)].predecessors.push_back({end, Gap::Word});
-    }
-    nodes[0].predecessors.push_back({callEnd, Gap::Pause});
-    for (int end : ends)
-        nodes[0].predecessors.push_back({end, Gap::Pause});
-    return nodes;
-}
-
-// What the beacon may send in each node's place: its characters, and in the
-// place of a part's letter, any part's.
-std::vector<std::string> SendableAt(const std::vector<Node> &grammar)
-{
-    std::string letters;
-    for (const Node &node : grammar) {
-        if (node.part != 0 && node.field == 0)
-            letters += node.allowed;
-    }
-    std::vector<std::string> sendable;
-    for (const Node &node : grammar)
-        sendable.push_back(node.part != 0 && node.field == 0 ? letters : node.allowed);
-    return sendable;
-}
-
-// A character's marks on the sequence clock, for one stretch of its speed.
-struct Shape
-{
-    std::vector<std::pair<int, int>> marks; // steps from its start
-    int length = 0;
-};
-
-constexpr std::array<double, 3> Stretches{0.9, 1.0, 1.1};
-constexpr size_t Unstretched = 1;
-static_assert(Stretches[Unstretched] == 1.0);
-
-Shape MakeShape(char c, double stretch)
-{
-    Shape shape;
-    const double scale = StepsPerUnit * stretch;
-    for (const Mark &mark : Marks(std::string_view(&c, 1))) {
-        const int s = int(std::lround(mark.start * scale));
-        const int e = std::max(s + 1, int(std::lround(mark.end * scale)));
-        shape.marks.push_back({s, e});
-        shape.length = e;
-    }
-    return shape;
 }
 
 // log I0(x), the modified Bessel function of order zero.
@@ -348,190 +191,6 @@ struct TrackSignal
     // The tone at a baseband sample.
     double FrequencyAt(double j) const { return frequency[TrackFrameAt(j)]; }
 };
-
-// The tone's path through the spectra: the ridge with the most energy. A
-// tone drifts under half a bin a spectrum (245 Hz/s), so the path moves a
-// bin at little cost only after a spectrum without a move; moving in two
-// spectra running costs much more, as that is a hop to another station.
-std::vector<int> StrongestPath(const std::vector<float> &ridge)
-{
-    const size_t frames = ridge.size() / Bins;
-    constexpr double MovePenalty = 0.3;
-    constexpr double HopPenalty = 3;
-    // Scores of paths whose last step stayed or moved, with a bin each side
-    // that no path takes.
-    std::vector<double> stayed(Bins + 2, NegativeInfinity), moved(Bins + 2, NegativeInfinity);
-    std::vector<double> nextStayed(Bins + 2, NegativeInfinity),
-        nextMoved(Bins + 2, NegativeInfinity);
-    std::fill(stayed.begin() + 1, stayed.end() - 1, 0.0);
-    // Per spectrum and bin: bit 0, a stay came from a move; bits 1 and 2, a
-    // move came from a move, and from the bin above.
-    std::vector<std::uint8_t> choices(frames * Bins);
-    for (size_t f = 0; f < frames; ++f) {
-        const float *row = ridge.data() + f * Bins;
-        std::uint8_t *choice = choices.data() + f * Bins;
-        for (size_t b = 0; b < Bins; ++b) {
-            const bool stayAfterMove = moved[b + 1] > stayed[b + 1];
-            nextStayed[b + 1] = (stayAfterMove ? moved[b + 1] : stayed[b + 1]) + row[b];
-            double top = NegativeInfinity;
-            std::uint8_t pick = 0;
-            for (const std::uint8_t option : {0, 2, 4, 6}) {
-                const size_t from = option & 4 ? b + 2 : b;
-                const double value =
-                    option & 2 ? moved[from] - HopPenalty : stayed[from] - MovePenalty;
-                if (value > top) {
-                    top = value;
-                    pick = option;
-                }
-            }
-            nextMoved[b + 1] = top + row[b];
-            choice[b] = std::uint8_t(pick | (stayAfterMove ? 1 : 0));
-        }
-        std::swap(stayed, nextStayed);
-        std::swap(moved, nextMoved);
-    }
-    std::vector<int> path(frames);
-    int bin = 0;
-    bool inMove = false;
-    double top = NegativeInfinity;
-    for (int b = 0; b < Bins; ++b) {
-        for (const bool m : {false, true}) {
-            const double value = (m ? moved : stayed)[size_t(b) + 1];
-            if (value > top) {
-                top = value;
-                bin = b;
-                inMove = m;
-            }
-        }
-    }
-    for (size_t f = frames; f-- > 0;) {
-        path[f] = bin;
-        const std::uint8_t choice = choices[f * Bins + size_t(bin)];
-        if (inMove) {
-            inMove = choice & 2;
-            bin += choice & 4 ? 1 : -1;
-        } else {
-            inMove = choice & 1;
-        }
-    }
-    return path;
-}
-
-// Where a transmission ends beside another station, the path may slide off
-// the tone towards that station before the tone's last marks: reaching the
-// station early gains it more than the tone's skirt costs, and a slide is
-// as cheap as Doppler. Where the tone the path left is still keyed, and
-// louder than where the path went, and falls silent for a second within a
-// few spectra, the path keeps to the tone until then.
-void KeepToEnd(std::vector<int> &path, const std::vector<float> &levels)
-{
-    constexpr int Kept = 4;       // spectra on a bin that make it the tone's
-    constexpr int Near = 2;       // bins off the tone the path has slid, at least
-    constexpr int Far = 8;        // and at most
-    constexpr size_t Ending = 5;  // spectra in which the tone's last mark ends
-    constexpr size_t Silent = 31; // spectra it then stays key-up: a second
-    constexpr size_t None = size_t(-1);
-    const size_t frames = path.size();
-    const auto level = [&](size_t f, int bin) { return levels[f * Bins + size_t(bin)]; };
-    const auto keyed = [&](size_t f, int bin) { return level(f, bin) > KeyedLevel; };
-    const auto ends = [&](size_t f, int bin) {
-        if (f + Silent >= frames)
-            return false;
-        for (size_t g = f + Ending; g <= f + Silent; ++g) {
-            if (keyed(g, bin))
-                return false;
-        }
-        return true;
-    };
-    int tone = path.empty() ? 0 : path[0];
-    int run = 1;
-    size_t left = None; // the first spectrum off the tone
-    for (size_t f = 1; f < frames; ++f) {
-        run = path[f] == path[f - 1] ? run + 1 : 1;
-        if (path[f] == tone) {
-            left = None;
-            continue;
-        }
-        if (left == None)
-            left = f;
-        const int away = std::abs(path[f] - tone);
-        if (away >= Near && away <= Far && keyed(f, tone) && level(f, tone) > level(f, path[f]) &&
-            ends(f, tone)) {
-            std::fill(path.begin() + std::ptrdiff_t(left), path.begin() + std::ptrdiff_t(f) + 1,
-                      tone);
-            left = None;
-        } else if (run >= Kept) {
-            tone = path[f];
-            left = None;
-        }
-    }
-}
-
-// With two stations keyed near each other, the strongest path may hop
-// over to the other station, and the next path, kept away from it, leaves
-// that station at the same time. Each such hop is undone by trading the
-// paths' tails, so that each keeps to one station.
-void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float> &levels)
-{
-    const size_t frames = a.size();
-    constexpr size_t Span = 12;   // spectra a hop takes at most
-    constexpr int HopBins = 4;    // bins a hop covers at least
-    constexpr size_t Look = 30;   // spectra each side where a station must be keyed
-    constexpr size_t Linger = 30; // spectra a path stays after its station's last hop
-    const auto keyed = [&](int bin, size_t from, size_t to) {
-        for (size_t f = from; f < std::min(to, frames); ++f) {
-            for (int d = std::max(0, bin - 1); d <= std::min(Bins - 1, bin + 1); ++d) {
-                if (levels[f * Bins + size_t(d)] > KeyedLevel)
-                    return true;
-            }
-        }
-        return false;
-    };
-    for (size_t f = 0; f + Span < frames; ++f) {
-        const size_t g = f + Span;
-        for (const bool first : {true, false}) {
-            std::vector<int> &x = first ? a : b;
-            std::vector<int> &y = first ? b : a;
-            // x arrives where y was, and y has left.
-            if (std::abs(x[g] - x[f]) < HopBins || std::abs(y[g] - y[f]) < HopBins ||
-                std::abs(x[g] - y[f]) > 2)
-                continue;
-            const size_t before = f > Look ? f - Look : 0;
-            // Beside a tone drifting fast, the next path may ride its skirt:
-            // the two then move together, which is no hop. But where both
-            // lay still before, and the station x sat on fell silent, that
-            // station's transmission ended: x took the other station and
-            // pushed y off it. No drift starts that fast.
-            const bool together = std::abs((y[g] - y[f]) - (x[g] - x[f])) <= 2;
-            const bool leftEnded = f >= Span && std::abs(x[f] - x[f - Span]) <= 1 &&
-                                   std::abs(y[f] - y[f - Span]) <= 1 &&
-                                   keyed(x[f], before, f + 1) && !keyed(x[f], g, g + Look);
-            if (together && !leftEnded)
-                continue;
-            if (!keyed(y[f], before, f + 1) || !keyed(x[g], g, g + Look))
-                continue;
-            // Across the hop each path stays where it was; x, from where its
-            // hop began.
-            const int toward = x[g] > x[f] ? 1 : -1;
-            size_t start = f;
-            while (start >= 2 && (x[start] - x[start - 2]) * toward > 0)
-                --start;
-            std::fill(x.begin() + std::ptrdiff_t(start) + 1, x.begin() + std::ptrdiff_t(g),
-                      x[start]);
-            std::fill(y.begin() + std::ptrdiff_t(f) + 1, y.begin() + std::ptrdiff_t(g), y[f]);
-            std::swap_ranges(x.begin() + std::ptrdiff_t(g), x.end(), y.begin() + std::ptrdiff_t(g));
-            // Where y went elsewhere than x's station, which may have ended,
-            // x stays there a while longer: what x heard last is then
-            // followed by its own silence, not by whatever y went to.
-            for (size_t h = g; h < std::min(g + Linger, frames); ++h) {
-                if (std::abs(x[h] - x[start]) > 2)
-                    x[h] = x[start];
-            }
-            f = g - 1;
-            break;
-        }
-    }
-}
 
 // Of the places pushed and not dropped, the one with the highest key, the
 // latest of equals: places are pushed in order, at most 64 at a time.
@@ -1117,7 +776,7 @@ BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final,
     // Call signs: the envelope against the call sign's marks over speeds.
     const std::vector<double> &prefix = signal.llrPrefix;
     const double samples = double(prefix.size()) - 1;
-    const std::vector<Mark> callMarks = Marks(CallSignLetters);
+    const std::vector<Mark> callMarks = Marks(CallSignLetters());
     const double callUnits = callMarks.back().end;
     // Marks against gaps, weighed so that a level the same everywhere (noise
     // or a carrier) scores nothing, and a call stretched over other marks
@@ -1983,7 +1642,9 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         const double gaps = marks - (q[size_t(last)] - q[size_t(heard[first].start)]);
         return gaps >= 3;
     };
-    const auto callFits = [&](size_t first) { return keyUpBetween(first, CallSignLetters.size()); };
+    const auto callFits = [&](size_t first) {
+        return keyUpBetween(first, CallSignLetters().size());
+    };
     // A part ends where a letter gap after it stays key-up: a unit there
     // half as strong as a unit of its own marks is a character it lost.
     const auto endsClean = [&](size_t first, size_t count) {
@@ -2204,12 +1865,12 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
             // Parts count only behind a call sign that was heard: most of its
             // characters beat their rivals.
             // A path may stop inside the call sign when the audio does.
-            callHeard = part.count == CallSignLetters.size() &&
-                        part.clear >= int(CallSignLetters.size()) - 2 && callFits(part.first);
+            callHeard = part.count == CallSignLetters().size() &&
+                        part.clear >= int(CallSignLetters().size()) - 2 && callFits(part.first);
             if (callHeard) {
                 spans.push_back({position(part.start), partEnd});
                 heardUnitSeconds = unitSeconds;
-            } else if (part.count == CallSignLetters.size()) {
+            } else if (part.count == CallSignLetters().size()) {
                 rejectedCalls.push_back(
                     {time, unitSeconds, signal.FrequencyAt(position(part.start))});
             }
@@ -2370,7 +2031,7 @@ void BeaconDecoder::State::Close(Line &line)
         }))
         return;
     DecodedTransmission transmission{line.id, line.callTime,
-                                     QString::fromStdString(CallSignLetters)};
+                                     QString::fromStdString(CallSignLetters())};
     for (const Line::Heard &heard : line.heard) {
         transmission.text += u' ';
         if (!heard.reported)

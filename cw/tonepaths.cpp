@@ -1,0 +1,184 @@
+#include "cw/tonepaths.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+namespace veltrasat::cw {
+
+namespace {
+constexpr double NegativeInfinity = -std::numeric_limits<double>::infinity();
+} // namespace
+
+std::vector<int> StrongestPath(const std::vector<float> &ridge)
+{
+    const size_t frames = ridge.size() / Bins;
+    constexpr double MovePenalty = 0.3;
+    constexpr double HopPenalty = 3;
+    // Scores of paths whose last step stayed or moved, with a bin each side
+    // that no path takes.
+    std::vector<double> stayed(Bins + 2, NegativeInfinity), moved(Bins + 2, NegativeInfinity);
+    std::vector<double> nextStayed(Bins + 2, NegativeInfinity),
+        nextMoved(Bins + 2, NegativeInfinity);
+    std::fill(stayed.begin() + 1, stayed.end() - 1, 0.0);
+    // Per spectrum and bin: bit 0, a stay came from a move; bits 1 and 2, a
+    // move came from a move, and from the bin above.
+    std::vector<std::uint8_t> choices(frames * Bins);
+    for (size_t f = 0; f < frames; ++f) {
+        const float *row = ridge.data() + f * Bins;
+        std::uint8_t *choice = choices.data() + f * Bins;
+        for (size_t b = 0; b < Bins; ++b) {
+            const bool stayAfterMove = moved[b + 1] > stayed[b + 1];
+            nextStayed[b + 1] = (stayAfterMove ? moved[b + 1] : stayed[b + 1]) + row[b];
+            double top = NegativeInfinity;
+            std::uint8_t pick = 0;
+            for (const std::uint8_t option : {0, 2, 4, 6}) {
+                const size_t from = option & 4 ? b + 2 : b;
+                const double value =
+                    option & 2 ? moved[from] - HopPenalty : stayed[from] - MovePenalty;
+                if (value > top) {
+                    top = value;
+                    pick = option;
+                }
+            }
+            nextMoved[b + 1] = top + row[b];
+            choice[b] = std::uint8_t(pick | (stayAfterMove ? 1 : 0));
+        }
+        std::swap(stayed, nextStayed);
+        std::swap(moved, nextMoved);
+    }
+    std::vector<int> path(frames);
+    int bin = 0;
+    bool inMove = false;
+    double top = NegativeInfinity;
+    for (int b = 0; b < Bins; ++b) {
+        for (const bool m : {false, true}) {
+            const double value = (m ? moved : stayed)[size_t(b) + 1];
+            if (value > top) {
+                top = value;
+                bin = b;
+                inMove = m;
+            }
+        }
+    }
+    for (size_t f = frames; f-- > 0;) {
+        path[f] = bin;
+        const std::uint8_t choice = choices[f * Bins + size_t(bin)];
+        if (inMove) {
+            inMove = choice & 2;
+            bin += choice & 4 ? 1 : -1;
+        } else {
+            inMove = choice & 1;
+        }
+    }
+    return path;
+}
+
+void KeepToEnd(std::vector<int> &path, const std::vector<float> &levels)
+{
+    constexpr int Kept = 4;       // spectra on a bin that make it the tone's
+    constexpr int Near = 2;       // bins off the tone the path has slid, at least
+    constexpr int Far = 8;        // and at most
+    constexpr size_t Ending = 5;  // spectra in which the tone's last mark ends
+    constexpr size_t Silent = 31; // spectra it then stays key-up: a second
+    constexpr size_t None = size_t(-1);
+    const size_t frames = path.size();
+    const auto level = [&](size_t f, int bin) { return levels[f * Bins + size_t(bin)]; };
+    const auto keyed = [&](size_t f, int bin) { return level(f, bin) > KeyedLevel; };
+    const auto ends = [&](size_t f, int bin) {
+        if (f + Silent >= frames)
+            return false;
+        for (size_t g = f + Ending; g <= f + Silent; ++g) {
+            if (keyed(g, bin))
+                return false;
+        }
+        return true;
+    };
+    int tone = path.empty() ? 0 : path[0];
+    int run = 1;
+    size_t left = None; // the first spectrum off the tone
+    for (size_t f = 1; f < frames; ++f) {
+        run = path[f] == path[f - 1] ? run + 1 : 1;
+        if (path[f] == tone) {
+            left = None;
+            continue;
+        }
+        if (left == None)
+            left = f;
+        const int away = std::abs(path[f] - tone);
+        if (away >= Near && away <= Far && keyed(f, tone) && level(f, tone) > level(f, path[f]) &&
+            ends(f, tone)) {
+            std::fill(path.begin() + std::ptrdiff_t(left), path.begin() + std::ptrdiff_t(f) + 1,
+                      tone);
+            left = None;
+        } else if (run >= Kept) {
+            tone = path[f];
+            left = None;
+        }
+    }
+}
+
+void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float> &levels)
+{
+    const size_t frames = a.size();
+    constexpr size_t Span = 12;   // spectra a hop takes at most
+    constexpr int HopBins = 4;    // bins a hop covers at least
+    constexpr size_t Look = 30;   // spectra each side where a station must be keyed
+    constexpr size_t Linger = 30; // spectra a path stays after its station's last hop
+    const auto keyed = [&](int bin, size_t from, size_t to) {
+        for (size_t f = from; f < std::min(to, frames); ++f) {
+            for (int d = std::max(0, bin - 1); d <= std::min(Bins - 1, bin + 1); ++d) {
+                if (levels[f * Bins + size_t(d)] > KeyedLevel)
+                    return true;
+            }
+        }
+        return false;
+    };
+    for (size_t f = 0; f + Span < frames; ++f) {
+        const size_t g = f + Span;
+        for (const bool first : {true, false}) {
+            std::vector<int> &x = first ? a : b;
+            std::vector<int> &y = first ? b : a;
+            // x arrives where y was, and y has left.
+            if (std::abs(x[g] - x[f]) < HopBins || std::abs(y[g] - y[f]) < HopBins ||
+                std::abs(x[g] - y[f]) > 2)
+                continue;
+            const size_t before = f > Look ? f - Look : 0;
+            // Beside a tone drifting fast, the next path may ride its skirt:
+            // the two then move together, which is no hop. But where both
+            // lay still before, and the station x sat on fell silent, that
+            // station's transmission ended: x took the other station and
+            // pushed y off it. No drift starts that fast.
+            const bool together = std::abs((y[g] - y[f]) - (x[g] - x[f])) <= 2;
+            const bool leftEnded = f >= Span && std::abs(x[f] - x[f - Span]) <= 1 &&
+                                   std::abs(y[f] - y[f - Span]) <= 1 &&
+                                   keyed(x[f], before, f + 1) && !keyed(x[f], g, g + Look);
+            if (together && !leftEnded)
+                continue;
+            if (!keyed(y[f], before, f + 1) || !keyed(x[g], g, g + Look))
+                continue;
+            // Across the hop each path stays where it was; x, from where its
+            // hop began.
+            const int toward = x[g] > x[f] ? 1 : -1;
+            size_t start = f;
+            while (start >= 2 && (x[start] - x[start - 2]) * toward > 0)
+                --start;
+            std::fill(x.begin() + std::ptrdiff_t(start) + 1, x.begin() + std::ptrdiff_t(g),
+                      x[start]);
+            std::fill(y.begin() + std::ptrdiff_t(f) + 1, y.begin() + std::ptrdiff_t(g), y[f]);
+            std::swap_ranges(x.begin() + std::ptrdiff_t(g), x.end(), y.begin() + std::ptrdiff_t(g));
+            // Where y went elsewhere than x's station, which may have ended,
+            // x stays there a while longer: what x heard last is then
+            // followed by its own silence, not by whatever y went to.
+            for (size_t h = g; h < std::min(g + Linger, frames); ++h) {
+                if (std::abs(x[h] - x[start]) > 2)
+                    x[h] = x[start];
+            }
+            f = g - 1;
+            break;
+        }
+    }
+}
+
+} // namespace veltrasat::cw

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <vector>
+
+// The tones' paths through the spectra, bin by bin: the strongest ridge,
+// and the mending of two paths beside each other. Used by the beacon
+// decoder only.
+namespace veltrasat::cw {
+
+// The spectra the tones are found in: 64 ms every 32 ms at 8 kHz, over
+// 300 to 2700 Hz.
+constexpr int Rate = 8000;   // the decoder's own sample rate
+constexpr int FftSize = 512; // 15.6 Hz bins for finding the tone
+constexpr int Hop = 256;     // 32 ms between spectra
+constexpr int FirstBin = 19; // 297 Hz
+constexpr int LastBin = 173; // 2703 Hz
+constexpr int Bins = LastBin - FirstBin + 1;
+constexpr double BinHz = double(Rate) / FftSize;
+// A smoothed spectral level this far over the noise is a keyed signal.
+constexpr float KeyedLevel = 10;
+
+// The tone's path through the spectra: the ridge with the most energy. A
+// tone drifts under half a bin a spectrum (245 Hz/s), so the path moves a
+// bin at little cost only after a spectrum without a move; moving in two
+// spectra running costs much more, as that is a hop to another station.
+std::vector<int> StrongestPath(const std::vector<float> &ridge);
+
+// Where a transmission ends beside another station, the path may slide off
+// the tone towards that station before the tone's last marks: reaching the
+// station early gains it more than the tone's skirt costs, and a slide is
+// as cheap as Doppler. Where the tone the path left is still keyed, and
+// louder than where the path went, and falls silent for a second within a
+// few spectra, the path keeps to the tone until then.
+void KeepToEnd(std::vector<int> &path, const std::vector<float> &levels);
+
+// With two stations keyed near each other, the strongest path may hop
+// over to the other station, and the next path, kept away from it, leaves
+// that station at the same time. Each such hop is undone by trading the
+// paths' tails, so that each keeps to one station.
+void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float> &levels);
+
+} // namespace veltrasat::cw
