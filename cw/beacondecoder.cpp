@@ -1235,7 +1235,10 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
     std::vector<Tie> ties;
     std::vector<std::vector<size_t>> nodeTies(nodes);
     for (size_t n = 1; n < nodes; ++n) {
-        for (const auto &[predecessor, kind] : grammar[n].predecessors) {
+        for (const auto &tied : grammar[n].predecessors) {
+            // Named copies: clang before 16 cannot capture structured bindings.
+            const int predecessor = tied.first;
+            const Gap kind = tied.second;
             const auto same = std::find_if(ties.begin(), ties.end(), [&](const Tie &tie) {
                 return tie.predecessor == predecessor && tie.kind == kind;
             });
