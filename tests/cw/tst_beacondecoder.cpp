@@ -135,9 +135,9 @@ void TestBeaconDecoder::decodesBeacon_data()
     // by 1.3 nats, which a steady part once fell short of.
     QTest::newRow("weak and fast, -6 dB, a character 1.3 nats ahead")
         << BeaconSimOptions{.snrDb = -6, .wpm = 30, .seed = 8034};
-    // A character of one part is barely ahead of a letter the beacon never
-    // sends in its place: weighed against every character alike, that part
-    // fell short.
+    // The closest rival of a character of one part is a letter the beacon
+    // never sends in its place: weighed against every character alike, that
+    // part fell short.
     QTest::newRow("weak and fast, -6 dB, rivals weighed as the beacon sends")
         << BeaconSimOptions{.snrDb = -6, .wpm = 30, .seed = 1215};
     // Another station 80 to 400 Hz away, keyed all through. Each once lost
