@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <iterator>
 #include <limits>
 #include <numbers>
@@ -97,6 +98,18 @@ constexpr double SteadyGapUnits = 1.5;
 constexpr double LevelTau = 0.15;
 constexpr double ShortLevelTau = 0.08;
 constexpr double ShortReachSnrDb = -3.5;
+// The envelope the keyed level comes from: a running mean of this many
+// baseband samples (20 ms), which lags the audio by half of them.
+constexpr size_t SmoothLength = 10;
+constexpr size_t SmoothLag = SmoothLength / 2;
+// How far the envelope a level may not stand above reaches, in seconds:
+// over half a letter gap at 10 WPM, and a small part of a null. Where the
+// tone is strong the level follows a null down as far as NullDepth under
+// the level around it, and no lower than NullFloorOverNoise times the
+// noise, so that a word gap still reads as key-up.
+constexpr double NullReachSeconds = 0.2;
+constexpr double NullDepth = 0.01; // 20 dB
+constexpr double NullFloorOverNoise = 4;
 // Searches again with the level taken from the marks heard: once, and
 // through a fade once more.
 constexpr int Refinements = 2;
@@ -153,6 +166,28 @@ double Percentile(std::vector<float> values, double share)
     auto at = values.begin() + std::ptrdiff_t(double(values.size() - 1) * share);
     std::nth_element(values.begin(), at, values.end());
     return *at;
+}
+
+// Each value's largest neighbour within `reach` either side, of values that
+// lag theirs by `lag`.
+std::vector<float> SlidingMax(const std::vector<float> &values, size_t reach, size_t lag)
+{
+    std::vector<float> result(values.size());
+    std::deque<size_t> window; // indices of falling values
+    size_t next = 0;
+    for (size_t j = 0; j < values.size(); ++j) {
+        const size_t last = std::min(values.size() - 1, j + lag + reach);
+        for (; next <= last; ++next) {
+            while (!window.empty() && values[window.back()] <= values[next])
+                window.pop_back();
+            window.push_back(next);
+        }
+        const size_t first = j + lag > reach ? j + lag - reach : 0;
+        while (window.front() < first)
+            window.pop_front();
+        result[j] = values[window.front()];
+    }
+    return result;
 }
 
 // A call sign found by its envelope.
@@ -1021,9 +1056,9 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
     double running = 0;
     for (size_t j = 0; j < basebandCount; ++j) {
         running += power[j];
-        if (j >= 10)
-            running -= power[j - 10];
-        smooth[j] = float(running / 10);
+        if (j >= SmoothLength)
+            running -= power[j - SmoothLength];
+        smooth[j] = float(running / SmoothLength);
     }
     constexpr size_t Block = BasebandRate / 4;
     constexpr size_t Reach = BasebandRate;
@@ -1049,6 +1084,20 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
         // A steady carrier fills the key-up times too: its level is no key-down.
         signal.noise[j] = float(std::max<double>(signal.noise[j], low));
         signal.signal[j] = float(std::max(level - signal.noise[j], 0.3 * signal.noise[j]));
+    }
+    // Through a fade the level over two seconds stands over the marks in a
+    // null by up to 20 dB, and against it a mark there fits worse than
+    // key-up does. No sample's level is above the strongest envelope within
+    // NullReachSeconds: that reach spans a letter gap even at 10 WPM, so a
+    // steadily keyed tone keeps its level.
+    const size_t reach = size_t(NullReachSeconds * BasebandRate);
+    const std::vector<float> nearby = SlidingMax(smooth, reach, SmoothLag);
+    for (size_t j = 0; j < basebandCount; ++j) {
+        const double noise = signal.noise[j];
+        const double level = signal.signal[j];
+        const double lowest = std::max(NullFloorOverNoise * noise, NullDepth * level);
+        if (level > lowest)
+            signal.signal[j] = float(std::clamp(nearby[j] - noise, lowest, level));
     }
     Likelihoods(signal);
     return signal;
