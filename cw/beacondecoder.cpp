@@ -74,6 +74,13 @@ constexpr double PartMarginThreshold = 2.0;
 constexpr double OffGrammarRivalPenalty = 3.0;
 constexpr double FadingMarginThreshold = 3.5;
 constexpr double FadingSpreadDb = 6;
+// A part through a fade whose keyed level stands at FadingWeighedSnrDb or
+// more (as SNR in 2500 Hz) also passes where its weakest character beats
+// the rivals the beacon may send there by FadingWeighedMarginThreshold,
+// and the others by that less OffGrammarRivalPenalty. Fainter than that,
+// a part whose nulls sank into the noise reads as well-formed wrong ones.
+constexpr double FadingWeighedMarginThreshold = 4.5;
+constexpr double FadingWeighedSnrDb = -4;
 // A part short of its margin still gives the text its reading unless a
 // character falls this far behind its rival: further behind, the reading
 // was mostly another station's letters or noise after the transmission.
@@ -1846,7 +1853,8 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         return keyed * 10 > all;
     };
 
-    // How a part is weighed: through a fade every rival counts alike;
+    // How a part is weighed: through a fade every rival counts alike, and
+    // rivals weighed as the beacon sends them give a second, wider test;
     // elsewhere rivals are weighed as the beacon sends them.
     enum class Weighing : std::uint8_t { Steady, Beside, Fade };
     const auto weighing = [&](size_t first, size_t count) {
@@ -1874,6 +1882,15 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
                        return p.first == last && p.second != Gap::Pause;
                    });
         });
+    };
+    // The keyed level over the noise, on average over a part.
+    const auto overNoise = [&](const HeardPart &part) {
+        const size_t from = size_t(std::clamp(position(part.start), 0.0, samples - 1));
+        const size_t to = size_t(std::clamp(position(part.end), double(from) + 1, samples));
+        double ratio = 0;
+        for (size_t j = from; j < to; ++j)
+            ratio += signal.signal[j] / signal.noise[j];
+        return ratio / double(to - from);
     };
     // When the audio reaches this baseband sample.
     const auto heardBy = [&](double j) { return signal.startSeconds + j * Decimation / Rate; };
@@ -1972,7 +1989,13 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
                               : !steady                 ? part.weighedMargin
                               : fits && !reportedOrOver ? jitteredMargin(part.first, part.count)
                                                         : part.margin;
-        if (!fits || margin < needed) {
+        // Through a fade, a part clear of the noise also passes where it
+        // beats the rivals the beacon may send there by a wider margin.
+        const bool surely =
+            margin >= needed || (kind == Weighing::Fade && part.part != 0 &&
+                                 part.weighedMargin >= FadingWeighedMarginThreshold &&
+                                 SnrDb(overNoise(part)) >= FadingWeighedSnrDb);
+        if (!fits || !surely) {
             // Its reading goes into the text where most of its characters
             // beat their rivals, and none falls far behind. A part's letter
             // alone says nothing, and noise after a transmission reads as one.
@@ -2004,7 +2027,6 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         }
 
         const size_t from = size_t(std::clamp(position(part.start), 0.0, samples - 1));
-        const size_t to = size_t(std::clamp(partEnd, double(from) + 1, samples));
         // The tone where the part begins. A track may hop onto the beacon
         // during the first character, having followed another signal until
         // then: the tone is where it landed.
@@ -2014,10 +2036,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
             if (std::abs(signal.frequency[f] - signal.frequency[f - 1]) > 2 * BinHz)
                 toneFrame = f;
         }
-        double ratio = 0;
-        for (size_t j = from; j < to; ++j)
-            ratio += signal.signal[j] / signal.noise[j];
-        ratio /= double(to - from);
+        const double ratio = overNoise(part);
         DecodedPart decoded;
         decoded.part = part.part;
         decoded.text = text;

@@ -196,6 +196,10 @@ void TestBeaconDecoder::decodesBeacon_data()
         << BeaconSimOptions{.snrDb = 40, .wpm = 12, .fadeDb = 20, .seed = 9486};
     QTest::newRow("very strong and faster, through a fade's nulls")
         << BeaconSimOptions{.snrDb = 40, .wpm = 20, .fadeDb = 20, .seed = 9561};
+    // A part through the fade whose weakest character beats the rivals the
+    // beacon sends there by more than every rival alike.
+    QTest::newRow("through a fade, rivals weighed as the beacon sends")
+        << BeaconSimOptions{.snrDb = 10, .wpm = 12, .fadeDb = 20, .seed = 1484};
     // Keying that jitters by a tenth of each element and gap: a character
     // whose marks stand off their lengths once lost to a rival that fits a
     // fixed pattern better, and its part went unreported.
@@ -307,6 +311,11 @@ void TestBeaconDecoder::nothingWrongReported_data()
     // rest of it, a U.
     QTest::newRow("fade: 4 heard as U after a pause")
         << BeaconSimOptions{.snrDb = 6, .wpm = 20, .fadeDb = 20, .seed = 1578};
+    // A faint part through the fade's nulls whose weakest character beats
+    // the rivals the beacon sends there by the wider margin, but not by
+    // much against others: its keyed level is too low to be weighed so.
+    QTest::newRow("faint fade: 1 2 V3 heard as 1 1 33")
+        << BeaconSimOptions{.snrDb = -3, .wpm = 12, .fadeDb = 20, .seed = 1523};
     // In each, letters of a station 80 to 400 Hz away once made a part the
     // beacon did not send (the one named).
     QTest::newRow("another station: 1 17 2") << BeaconSimOptions{
