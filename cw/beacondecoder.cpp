@@ -213,7 +213,8 @@ struct TrackSignal
     std::vector<double> llrPrefix; // prefix sums of the log-likelihood ratio, per baseband sample
     std::vector<float> noise;      // per baseband sample
     std::vector<float> signal;
-    std::vector<float> power; // of the baseband
+    std::vector<float> ceiling; // the most the signal may be, from the envelope near it
+    std::vector<float> power;   // of the baseband
 
     // The time a baseband sample stands for: the filter delays it by half its
     // length.
@@ -1096,13 +1097,17 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
     // null by up to 20 dB, and against it a mark there fits worse than
     // key-up does. No sample's level is above the strongest envelope within
     // NullReachSeconds: that reach spans a letter gap even at 10 WPM, so a
-    // steadily keyed tone keeps its level.
+    // steadily keyed tone keeps its level. The level taken from the marks
+    // heard keeps under it too: between marks heard either side of a null,
+    // it would stand as high as theirs.
     const size_t reach = size_t(NullReachSeconds * BasebandRate);
     const std::vector<float> nearby = SlidingMax(smooth, reach, SmoothLag);
+    signal.ceiling.resize(basebandCount);
     for (size_t j = 0; j < basebandCount; ++j) {
         const double noise = signal.noise[j];
         const double level = signal.signal[j];
         const double lowest = std::max(NullFloorOverNoise * noise, NullDepth * level);
+        signal.ceiling[j] = float(std::max(nearby[j] - noise, lowest));
         if (level > lowest)
             signal.signal[j] = float(std::clamp(nearby[j] - noise, lowest, level));
     }
@@ -1562,7 +1567,8 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         TrackSignal refined = signal;
         for (size_t j = 0; j < count; ++j) {
             if (levels[j] >= 0)
-                refined.signal[j] = float(std::max(levels[j], 0.3 * signal.noise[j]));
+                refined.signal[j] = float(std::max(std::min<double>(levels[j], signal.ceiling[j]),
+                                                   0.3 * signal.noise[j]));
         }
         Likelihoods(refined);
         return DecodeCalls(refined, calls, final, fading ? refinements - 1 : 0, mask);

@@ -196,6 +196,10 @@ void TestBeaconDecoder::decodesBeacon_data()
         << BeaconSimOptions{.snrDb = 40, .wpm = 12, .fadeDb = 20, .seed = 9486};
     QTest::newRow("very strong and faster, through a fade's nulls")
         << BeaconSimOptions{.snrDb = 40, .wpm = 20, .fadeDb = 20, .seed = 9561};
+    // Marks heard either side of a null once set the level within it as
+    // high as theirs, and a part there lost its characters.
+    QTest::newRow("fast, between marks heard either side of a null")
+        << BeaconSimOptions{.snrDb = 10, .wpm = 30, .fadeDb = 20, .seed = 1643};
     // A part through the fade whose weakest character beats the rivals the
     // beacon sends there by more than every rival alike.
     QTest::newRow("through a fade, rivals weighed as the beacon sends")
