@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Beacon recordings made apart from the simulator, to check the decoder on
 signals it was not tuned on: two transmissions of three parts each with a
-pause between, 4 % jitter, 5 ms edges, a slow drift, a slow receiver AGC,
+pause between, 4 % jitter, 5 ms edges, a slow drift, a receiver's AGC,
 and Rayleigh fading, a fast spin fade or none. Plain Python, slow but
 independent of the decoder's code.
 
@@ -30,7 +30,7 @@ def gen(seed, snr, wpm, fading, path):
     keys = []  # (on, off)
     t = rnd.uniform(1, 3)
     truth = []
-    for tx in range(2):
+    for _ in range(2):
         words = ['QQ0ZZ/1']
         parts = [1, 2, 3]; rnd.shuffle(parts)
         for n in parts:
@@ -58,14 +58,16 @@ def gen(seed, snr, wpm, fading, path):
         g = []
         for i in range(m):
             x = i * step
-            re = sum(math.cos(2*math.pi*fd*c*x + a) for a, b, c in comps) / math.sqrt(8)
-            im = sum(math.sin(2*math.pi*fd*c*x + b) for a, b, c in comps) / math.sqrt(8)
+            # Sixteen paths: a mean power of one.
+            re = sum(math.cos(2*math.pi*fd*c*x + a) for a, b, c in comps) / 4
+            im = sum(math.sin(2*math.pi*fd*c*x + b) for a, b, c in comps) / 4
             g.append(max(math.hypot(re, im), 0.03))
     elif fading == 'spin':
-        per = rnd.uniform(1.0, 2.5); ph = rnd.uniform(0, 6.3)
-        g = [max(abs(math.sin(math.pi * i * step / per + ph)) ** 1.5 * 1.2, 0.05) for i in range(m)]
+        per = rnd.uniform(1.0, 2.5); start = rnd.uniform(0, 6.3)
+        g = [max(abs(math.sin(math.pi * i * step / per + start)) ** 1.5 * 1.2, 0.05) for i in range(m)]
     else:
         g = [1.0] * m
+    # SNR: the carrier while keyed over the noise in 2500 Hz.
     amp = math.sqrt(2 * 10 ** (snr / 10) * 2500 / (rate / 2))
     env = [0.0] * n
     rise = 0.005
@@ -84,7 +86,7 @@ def gen(seed, snr, wpm, fading, path):
         x = i / rate
         ph += 2 * math.pi * (f0 + drift * x) / rate
         s = amp * env[i] * g[int(x / step)] * math.cos(ph) + rnd.gauss(0, 1)
-        # a slow AGC on the whole audio
+        # A receiver's AGC, a quarter of a second, on the whole audio.
         agc = 0.9995 * agc + 0.0005 * abs(s)
         out.append(s / (agc * 8 + 1e-9))
     with wave.open(path, 'wb') as w:
