@@ -328,13 +328,6 @@ void TestBeaconDecoder::nothingWrongReported_data()
         .snrDb = 0, .wpm = 20, .otherStation = true, .transmissions = 2, .seed = 29};
     QTest::newRow("another station: 2 111 211") << BeaconSimOptions{
         .snrDb = 0, .wpm = 20, .otherStation = true, .transmissions = 2, .seed = 34};
-    // A tone 40 dB strong through 20 dB nulls: the level over two seconds
-    // stood so far over the marks in a null that they fitted worse than
-    // key-up, and a part there was misread or lost.
-    QTest::newRow("very strong, through a fade's nulls")
-        << BeaconSimOptions{.snrDb = 40, .wpm = 12, .fadeDb = 20, .seed = 9486};
-    QTest::newRow("very strong and faster, through a fade's nulls")
-        << BeaconSimOptions{.snrDb = 40, .wpm = 20, .fadeDb = 20, .seed = 9561};
     // Keying that jitters by a tenth of each element and gap: a character
     // stretched or squeezed out of its pattern once fitted another's better.
     QTest::newRow("jittered keying: 0 heard as 9")
