@@ -95,7 +95,7 @@ constexpr double SettleUnits = 6;
 // How long after a part one character short that character may still come
 // and end, in units: a word gap and a short letter.
 constexpr double ShortWaitUnits = 11;
-// How much longer than the usual word gap one may be, in units.
+// How much longer or shorter than the usual word gap one may be, in units.
 constexpr double SteadyGapUnits = 1.5;
 // How far a mark's level reaches, in seconds: shorter than the fastest fades.
 // Where the marks stand well over the noise (their median over
@@ -1789,8 +1789,10 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
 
     // The beacon keys its word gaps alike: one clearly longer than the
     // others of its kind holds elements lost in a fade, and the characters
-    // beside it may be others than were sent. Gaps between parts and gaps
-    // between fields are weighed apart, as a beacon may key them apart.
+    // beside it may be others than were sent; one clearly shorter is a
+    // letter gap, read as a word gap between fragments of characters that
+    // a fade or the noise broke. Gaps between parts and gaps between fields
+    // are weighed apart, as a beacon may key them apart.
     const auto wordGapKind = [&](size_t i) {
         const Node &before = grammar[size_t(heard[i - 1].node)];
         const Node &after = grammar[size_t(heard[i].node)];
@@ -1829,8 +1831,8 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
                 grammar[size_t(heard[i].node)].part != 0 && throughFade(first, count))
                 return false;
             const int kind = wordGapKind(i);
-            if (kind > 0 && heard[i].start - heard[i - 1].end >
-                                usualGap[size_t(kind)] + SteadyGapUnits * StepsPerUnit)
+            if (kind > 0 && std::abs(heard[i].start - heard[i - 1].end - usualGap[size_t(kind)]) >
+                                SteadyGapUnits * StepsPerUnit)
                 return false;
         }
         return true;

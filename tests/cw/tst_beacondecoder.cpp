@@ -320,6 +320,12 @@ void TestBeaconDecoder::nothingWrongReported_data()
     // much against others: its keyed level is too low to be weighed so.
     QTest::newRow("faint fade: 1 2 V3 heard as 1 1 33")
         << BeaconSimOptions{.snrDb = -3, .wpm = 12, .fadeDb = 20, .seed = 1523};
+    // A letter gap read as a word gap, between fragments of characters that
+    // a null or the noise broke: a field shorter than the one sent.
+    QTest::newRow("fade: a letter gap read as a word gap")
+        << BeaconSimOptions{.snrDb = -9, .wpm = 20, .fadeDb = 20, .seed = 1621};
+    QTest::newRow("weak, drifting: a letter gap read as a word gap")
+        << BeaconSimOptions{.snrDb = -12, .wpm = 20, .drift = true, .seed = 1391};
     // In each, letters of a station 80 to 400 Hz away once made a part the
     // beacon did not send (the one named).
     QTest::newRow("another station: 1 17 2") << BeaconSimOptions{
