@@ -244,10 +244,13 @@ int main(int argc, char **argv)
         QString::number(BeaconSimOptions{}.jitter));
     const QCommandLineOption fadeDepth(
         u"fade-depth"_s, u"How deep the fade's nulls go, dB under its peak"_s, u"dB"_s, u"20"_s);
+    const QCommandLineOption fadePeriod(
+        u"fade-period"_s, u"Seconds from one null of the fade to the next, as min,max"_s, u"s"_s,
+        u"3,12"_s);
     const QCommandLineOption live(
         u"live"_s, u"Decode as a live receiver does, and report how late parts come"_s);
     parser.addOptions({trials, snrs, speeds, kinds, rate, noBaseline, falseAlarms, noiseMinutes,
-                       memory, writeLong, verbose, seed, jitter, fadeDepth, live});
+                       memory, writeLong, verbose, seed, jitter, fadeDepth, fadePeriod, live});
     parser.process(app);
 
     if (parser.isSet(writeLong)) {
@@ -298,6 +301,9 @@ int main(int argc, char **argv)
         std::printf("|---|---:|---:|---:|---:|---:|---:|---:|%s\n",
                     parser.isSet(live) ? "---:|" : "");
         std::uint64_t nextSeed = parser.value(seed).toULongLong();
+        std::vector<double> fadePeriods;
+        for (const QString &period : parser.value(fadePeriod).split(u','))
+            fadePeriods.push_back(period.toDouble());
         for (const QString &kind : parser.value(kinds).split(u',')) {
             for (const QString &speed : parser.value(speeds).split(u',')) {
                 for (const QString &snr : parser.value(snrs).split(u',')) {
@@ -309,6 +315,8 @@ int main(int argc, char **argv)
                         options.wpm = speed.toDouble();
                         options.drift = kind == u"drift"_s;
                         options.fadeDb = kind == u"fade"_s ? parser.value(fadeDepth).toDouble() : 0;
+                        options.fadeMinPeriod = fadePeriods.front();
+                        options.fadeMaxPeriod = fadePeriods.back();
                         options.otherStation = kind == u"other"_s;
                         options.jitter = parser.value(jitter).toDouble();
                         options.seed = nextSeed++;

@@ -202,7 +202,7 @@ SimulatedRecording SimulateBeacon(const BeaconSimOptions &options)
 
     // Tumbling: the antenna's pattern turns through nulls, floored by the depth.
     const double floor = std::pow(10.0, -options.fadeDb / 20);
-    const double period = Uniform(random, 3, 12);
+    const double period = Uniform(random, options.fadeMinPeriod, options.fadeMaxPeriod);
     const double phase = Uniform(random, 0, std::numbers::pi);
 
     // Amplitudes for the signal power over noise in 2500 Hz.

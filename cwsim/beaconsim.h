@@ -15,7 +15,9 @@ struct BeaconSimOptions
     double jitter = 0.05; // standard deviation of each element and gap, share of its length
     bool drift = false;   // a Doppler curve: up to 1.3 kHz, up to maxDriftRateHz at its middle
     double maxDriftRateHz = 230;
-    double fadeDb = 0;         // depth of the tumbling fade
+    double fadeDb = 0;        // depth of the tumbling fade
+    double fadeMinPeriod = 3; // seconds from one null to the next, drawn between these
+    double fadeMaxPeriod = 12;
     bool beacon = true;        // false: no beacon at all
     bool carrier = false;      // a steady carrier instead of the beacon
     bool otherStation = false; // a station nearby sending random five-character groups

@@ -27,12 +27,14 @@ int main(int argc, char **argv)
     const QCommandLineOption count(u"transmissions"_s, u"Transmissions"_s, u"n"_s, u"1"_s);
     const QCommandLineOption drift(u"drift"_s, u"Doppler drift"_s);
     const QCommandLineOption fade(u"fade"_s, u"Fading depth"_s, u"dB"_s, u"0"_s);
+    const QCommandLineOption fadePeriod(
+        u"fade-period"_s, u"Seconds from one null to the next, as min,max"_s, u"s"_s, u"3,12"_s);
     const QCommandLineOption other(u"other"_s, u"Another station nearby"_s);
     const QCommandLineOption carrier(u"carrier"_s, u"A steady carrier, no beacon"_s);
     const QCommandLineOption noBeacon(u"no-beacon"_s, u"No beacon"_s);
     const QCommandLineOption seconds(u"seconds"_s, u"Length at least"_s, u"s"_s, u"0"_s);
     parser.addOptions(
-        {snr, wpm, rate, seed, count, drift, fade, other, carrier, noBeacon, seconds});
+        {snr, wpm, rate, seed, count, drift, fade, fadePeriod, other, carrier, noBeacon, seconds});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(1);
@@ -45,6 +47,9 @@ int main(int argc, char **argv)
     options.transmissions = parser.value(count).toInt();
     options.drift = parser.isSet(drift);
     options.fadeDb = parser.value(fade).toDouble();
+    const QStringList periods = parser.value(fadePeriod).split(u',');
+    options.fadeMinPeriod = periods.front().toDouble();
+    options.fadeMaxPeriod = periods.back().toDouble();
     options.otherStation = parser.isSet(other);
     options.carrier = parser.isSet(carrier);
     options.beacon = !parser.isSet(noBeacon);
