@@ -204,6 +204,20 @@ void TestBeaconDecoder::decodesBeacon_data()
     // beacon sends there by more than every rival alike.
     QTest::newRow("through a fade, rivals weighed as the beacon sends")
         << BeaconSimOptions{.snrDb = 10, .wpm = 12, .fadeDb = 20, .seed = 1484};
+    // A satellite tumbling once a second or two: within the reach of the
+    // envelope that caps the level, a null deepens by 20 dB, and the marks
+    // there were lost or misread however strong the tone.
+    const auto tumblingFast = [](double snrDb, double wpm, std::uint64_t seed) {
+        return BeaconSimOptions{.snrDb = snrDb,
+                                .wpm = wpm,
+                                .fadeDb = 20,
+                                .fadeMinPeriod = 1,
+                                .fadeMaxPeriod = 3,
+                                .seed = seed};
+    };
+    QTest::newRow("tumbling fast, very strong") << tumblingFast(30, 12, 40720);
+    QTest::newRow("tumbling fast") << tumblingFast(10, 20, 40870);
+    QTest::newRow("tumbling fast, fast keying") << tumblingFast(10, 30, 40990);
     // Keying that jitters by a tenth of each element and gap: a character
     // whose marks stand off their lengths once lost to a rival that fits a
     // fixed pattern better, and its part went unreported.
