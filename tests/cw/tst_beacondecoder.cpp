@@ -216,7 +216,7 @@ void TestBeaconDecoder::decodesBeacon_data()
                                 .seed = seed};
     };
     QTest::newRow("tumbling fast, very strong") << tumblingFast(30, 12, 40720);
-    QTest::newRow("tumbling fast") << tumblingFast(10, 20, 40870);
+    QTest::newRow("tumbling fast") << tumblingFast(10, 20, 40883);
     QTest::newRow("tumbling fast, fast keying") << tumblingFast(10, 30, 40990);
     // Keying that jitters by a tenth of each element and gap: a character
     // whose marks stand off their lengths once lost to a rival that fits a
