@@ -111,15 +111,16 @@ constexpr size_t SmoothLength = 10;
 constexpr size_t SmoothLag = SmoothLength / 2;
 // How far the envelope a level may not stand above reaches, in seconds:
 // over half a letter gap at 10 WPM, and a small part of a null. Within that
-// reach, where the keyed level stands at NullFallSnrDb or more (as SNR in
-// 2500 Hz), the envelope counts for NullFallDbPerSecond less the further it
-// lies: a mark in a null keeps its own level where the fade deepens by no
-// more than that, and the middle of a letter gap stays under the marks
-// either side by 7.5 dB at 12 WPM, 3 dB at 30 WPM. Fainter than that, a
-// level falling in the gaps leaves them nearly as likely keyed. Where the
-// tone is strong the level follows a null down as far as NullDepth under
-// the level around it, and no lower than NullFloorOverNoise times the
-// noise, so that a word gap still reads as key-up.
+// reach, once the speed is known and where the keyed level stands at
+// NullFallSnrDb or more (as SNR in 2500 Hz), the envelope counts for
+// NullFallDbPerSecond less the further it lies: a mark in a null keeps its
+// own level where the fade deepens by no more than that, and the middle of
+// a letter gap stays under the marks either side by 7.5 dB at 12 WPM, 3 dB
+// at 30 WPM. Fainter than that, a level falling in the gaps leaves them
+// nearly as likely keyed. Where the tone is strong the level follows a null
+// down as far as NullDepth under the level around it, and no lower than
+// NullFloorOverNoise times the noise, so that a word gap still reads as
+// key-up.
 constexpr double NullReachSeconds = 0.2;
 constexpr double NullFallDbPerSecond = 50;
 constexpr double NullFallSnrDb = -2;
@@ -240,8 +241,10 @@ struct TrackSignal
     std::vector<double> llrPrefix; // prefix sums of the log-likelihood ratio, per baseband sample
     std::vector<float> noise;      // per baseband sample
     std::vector<float> signal;
-    std::vector<float> ceiling; // the most the signal may be, from the envelope near it
-    std::vector<float> power;   // of the baseband
+    std::vector<float> ceiling;  // the most the signal may be, from the envelope near it
+    std::vector<float> power;    // of the baseband
+    std::vector<float> envelope; // the power smoothed, lagging it by SmoothLag
+    std::vector<float> around;   // the keyed level over two seconds, above the noise
 
     // The time a baseband sample stands for: the filter delays it by half its
     // length.
@@ -331,6 +334,10 @@ struct BeaconDecoder::State
     std::vector<std::pair<double, double>>
     DecodeCalls(const TrackSignal &signal, const std::vector<CallCandidate> &calls, bool final,
                 int refinements, const std::vector<std::uint8_t> &marksBefore = {});
+    // Keeps the keyed level under the envelope near it, and weighs each
+    // sample against that level; where a speed is searched, the level
+    // follows faster fades.
+    void CapByEnvelope(TrackSignal &signal, bool atSpeed) const;
     void Likelihoods(TrackSignal &signal) const;
     // The SNR (carrier over noise in 2500 Hz) of a carrier this many times
     // the baseband's noise.
@@ -959,9 +966,13 @@ BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final,
                   [](const CallCandidate &a, const CallCandidate &b) { return a.start < b.start; });
         // A speed whose calls were all found wanting counts as searched, so
         // that the calls searched next are those that would have been.
-        const auto spans = std::all_of(group.begin(), group.end(), foundWanting)
-                               ? std::vector<std::pair<double, double>>{}
-                               : DecodeCalls(signal, group, final, Refinements);
+        std::vector<std::pair<double, double>> spans;
+        if (!std::all_of(group.begin(), group.end(), foundWanting)) {
+            // At a speed, the level may follow faster fades.
+            TrackSignal atSpeed = signal;
+            CapByEnvelope(atSpeed, true);
+            spans = DecodeCalls(atSpeed, group, final, Refinements);
+        }
         heard.insert(heard.end(), spans.begin(), spans.end());
         if (!spans.empty())
             weakest = std::max(weakest, WeakCallShare * score);
@@ -1067,7 +1078,7 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
     basebands.push_back({spectrumBase, signal.frequency, power});
 
     signal.noise.resize(basebandCount);
-    signal.signal.resize(basebandCount);
+    signal.around.resize(basebandCount);
     // Noise: averaged over a second of spectra.
     std::vector<float> noiseSmooth(frames);
     for (size_t f = 0; f < frames; ++f) {
@@ -1118,8 +1129,15 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
         const double low = blockLow[b] * (1 - fraction) + blockLow[c] * fraction;
         // A steady carrier fills the key-up times too: its level is no key-down.
         signal.noise[j] = float(std::max<double>(signal.noise[j], low));
-        signal.signal[j] = float(std::max(level - signal.noise[j], 0.3 * signal.noise[j]));
+        signal.around[j] = float(std::max(level - signal.noise[j], 0.3 * signal.noise[j]));
     }
+    signal.envelope = std::move(smooth);
+    CapByEnvelope(signal, false);
+    return signal;
+}
+
+void BeaconDecoder::State::CapByEnvelope(TrackSignal &signal, bool atSpeed) const
+{
     // Through a fade the level over two seconds stands over the marks in a
     // null by up to 20 dB, and against it a mark there fits worse than
     // key-up does. No sample's level is above the strongest envelope within
@@ -1127,26 +1145,30 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
     // steadily keyed tone keeps its level. The level taken from the marks
     // heard keeps under it too: between marks heard either side of a null,
     // it would stand as high as theirs.
-    const size_t reach = size_t(NullReachSeconds * BasebandRate);
-    const std::vector<float> nearby = SlidingMax(smooth, reach, SmoothLag);
+    const size_t count = signal.power.size();
+    const std::vector<float> nearby =
+        SlidingMax(signal.envelope, size_t(NullReachSeconds * BasebandRate), SmoothLag);
     // A satellite tumbling once a second or two fades faster than that
-    // reach follows: where the tone stands clear of the noise, the envelope
-    // counts for less the further it lies.
-    const std::vector<float> falling =
-        FallingMax(smooth, std::pow(10.0, -NullFallDbPerSecond / 10 / BasebandRate), SmoothLag);
+    // reach follows. Once the speed is known, and where the tone stands
+    // clear of the noise, the envelope counts for less the further it lies.
+    std::vector<float> falling;
+    if (atSpeed)
+        falling = FallingMax(signal.envelope,
+                             std::pow(10.0, -NullFallDbPerSecond / 10 / BasebandRate), SmoothLag);
     const double clear = std::pow(10.0, NullFallSnrDb / 10) * 2500 / noiseBandwidth;
-    signal.ceiling.resize(basebandCount);
-    for (size_t j = 0; j < basebandCount; ++j) {
+    signal.signal.resize(count);
+    signal.ceiling.resize(count);
+    for (size_t j = 0; j < count; ++j) {
         const double noise = signal.noise[j];
-        const double level = signal.signal[j];
-        const double near = level > clear * noise ? std::min(nearby[j], falling[j]) : nearby[j];
+        const double level = signal.around[j];
+        const double near =
+            !falling.empty() && level > clear * noise ? std::min(nearby[j], falling[j]) : nearby[j];
         const double lowest = std::max(NullFloorOverNoise * noise, NullDepth * level);
         signal.ceiling[j] = float(std::max(near - noise, lowest));
-        if (level > lowest)
-            signal.signal[j] = float(std::clamp(near - noise, lowest, level));
+        signal.signal[j] =
+            level > lowest ? float(std::clamp(near - noise, lowest, level)) : float(level);
     }
     Likelihoods(signal);
-    return signal;
 }
 
 void BeaconDecoder::State::MixDown(const std::vector<float> &frequency, size_t from,
