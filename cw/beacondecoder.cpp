@@ -18,6 +18,7 @@
 #include <limits>
 #include <numbers>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -111,7 +112,7 @@ constexpr size_t SmoothLength = 10;
 constexpr size_t SmoothLag = SmoothLength / 2;
 // How far the envelope a level may not stand above reaches, in seconds:
 // over half a letter gap at 10 WPM, and a small part of a null. Within that
-// reach, once the speed is known and where the keyed level stands at
+// reach, in the sequence search and where the keyed level stands at
 // NullFallSnrDb or more (as SNR in 2500 Hz), the envelope counts for
 // NullFallDbPerSecond less the further it lies: a mark in a null keeps its
 // own level where the fade deepens by no more than that, and the middle of
@@ -335,7 +336,7 @@ struct BeaconDecoder::State
     DecodeCalls(const TrackSignal &signal, const std::vector<CallCandidate> &calls, bool final,
                 int refinements, const std::vector<std::uint8_t> &marksBefore = {});
     // Keeps the keyed level under the envelope near it, and weighs each
-    // sample against that level; where a speed is searched, the level
+    // sample against that level; for the sequence search, the level
     // follows faster fades.
     void CapByEnvelope(TrackSignal &signal, bool atSpeed) const;
     void Likelihoods(TrackSignal &signal) const;
@@ -947,6 +948,10 @@ BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final,
     int speeds = 0;
     // Once a call was heard, one far weaker is noise that looks like one.
     double weakest = NegativeInfinity;
+    // The sequence search weighs a level that follows faster fades; calls
+    // are found against the steadier one, against which another station's
+    // letters less often pass for a call sign.
+    std::optional<TrackSignal> following;
     while (!calls.empty() && speeds < MaxSpeeds && calls.front().score >= weakest) {
         const double unit = calls.front().unit;
         const double score = calls.front().score;
@@ -968,10 +973,11 @@ BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final,
         // that the calls searched next are those that would have been.
         std::vector<std::pair<double, double>> spans;
         if (!std::all_of(group.begin(), group.end(), foundWanting)) {
-            // At a speed, the level may follow faster fades.
-            TrackSignal atSpeed = signal;
-            CapByEnvelope(atSpeed, true);
-            spans = DecodeCalls(atSpeed, group, final, Refinements);
+            if (!following) {
+                following = signal;
+                CapByEnvelope(*following, true);
+            }
+            spans = DecodeCalls(*following, group, final, Refinements);
         }
         heard.insert(heard.end(), spans.begin(), spans.end());
         if (!spans.empty())
@@ -1149,7 +1155,7 @@ void BeaconDecoder::State::CapByEnvelope(TrackSignal &signal, bool atSpeed) cons
     const std::vector<float> nearby =
         SlidingMax(signal.envelope, size_t(NullReachSeconds * BasebandRate), SmoothLag);
     // A satellite tumbling once a second or two fades faster than that
-    // reach follows. Once the speed is known, and where the tone stands
+    // reach follows. For the sequence search, and where the tone stands
     // clear of the noise, the envelope counts for less the further it lies.
     std::vector<float> falling;
     if (atSpeed)
