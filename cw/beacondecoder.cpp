@@ -1937,6 +1937,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
     Transmission *transmission = nullptr;
     double callTime = 0;
     bool callHeard = false;
+    const HeardPart *call = nullptr; // the call sign heard, while not yet reported
     // A part behind a call sign heard, with every character ahead of its rivals.
     const auto heardBehindCall = [&](const HeardPart &part) {
         return callHeard && part.part != 0 && part.margin > 0;
@@ -1961,6 +1962,30 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         for (size_t j = from; j < to; ++j)
             ratio += signal.signal[j] / signal.noise[j];
         return ratio / double(to - from);
+    };
+    // A part's record, in the transmission under way.
+    const auto report = [&](const HeardPart &part, double margin) {
+        const size_t from = size_t(std::clamp(position(part.start), 0.0, samples - 1));
+        // The tone where the part begins. A track may hop onto the beacon
+        // during the first character, having followed another signal until
+        // then: the tone is where it landed.
+        size_t toneFrame = signal.TrackFrameAt(double(from));
+        const size_t firstEnds = signal.TrackFrameAt(position(heard[part.first].end));
+        for (size_t f = toneFrame + 1; f <= firstEnds; ++f) {
+            if (std::abs(signal.frequency[f] - signal.frequency[f - 1]) > 2 * BinHz)
+                toneFrame = f;
+        }
+        const double ratio = overNoise(part);
+        DecodedPart decoded;
+        decoded.part = part.part;
+        decoded.text = QString::fromLatin1(part.text.data(), qsizetype(part.text.size()));
+        decoded.timeSeconds = signal.SecondsAt(position(part.start));
+        decoded.frequencyHz = signal.frequency[toneFrame];
+        decoded.speedWpm = 1.2 / unitSeconds;
+        decoded.snrDb = SnrDb(ratio);
+        decoded.confidence = 1 / (1 + std::exp(-margin));
+        decoded.transmission = transmission->line;
+        pendingParts.push_back(decoded);
     };
     // When the audio reaches this baseband sample.
     const auto heardBy = [&](double j) { return signal.startSeconds + j * Decimation / Rate; };
@@ -2006,6 +2031,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
             // A path may stop inside the call sign when the audio does.
             callHeard = part.count == CallSignLetters().size() &&
                         part.clear >= int(CallSignLetters().size()) - 2 && callFits(part.first);
+            call = callHeard ? &part : nullptr;
             if (callHeard) {
                 spans.push_back({position(part.start), partEnd});
                 heardUnitSeconds = unitSeconds;
@@ -2082,9 +2108,14 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
             }
             transmissions.push_back({LineFor(callTime).id, callTime, time, {}, false});
             transmission = &transmissions.back();
-            // Its parts count only behind a call sign heard.
-            if (part.part != 0)
+            // Its parts count only behind a call sign heard, so a part
+            // that passes vouches for the call sign before it, which through
+            // a fade or beside another station may itself fall short.
+            if (part.part != 0) {
                 transmission->parts.push_back({0, callTime});
+                if (call)
+                    report(*call, margin);
+            }
         }
         if (reportedOrOver)
             continue;
@@ -2096,27 +2127,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
                 Hear(*line, {time, signal.SecondsAt(partEnd), text, true});
         }
 
-        const size_t from = size_t(std::clamp(position(part.start), 0.0, samples - 1));
-        // The tone where the part begins. A track may hop onto the beacon
-        // during the first character, having followed another signal until
-        // then: the tone is where it landed.
-        size_t toneFrame = signal.TrackFrameAt(double(from));
-        const size_t firstEnds = signal.TrackFrameAt(position(heard[part.first].end));
-        for (size_t f = toneFrame + 1; f <= firstEnds; ++f) {
-            if (std::abs(signal.frequency[f] - signal.frequency[f - 1]) > 2 * BinHz)
-                toneFrame = f;
-        }
-        const double ratio = overNoise(part);
-        DecodedPart decoded;
-        decoded.part = part.part;
-        decoded.text = text;
-        decoded.timeSeconds = time;
-        decoded.frequencyHz = signal.frequency[toneFrame];
-        decoded.speedWpm = 1.2 / unitSeconds;
-        decoded.snrDb = SnrDb(ratio);
-        decoded.confidence = 1 / (1 + std::exp(-margin));
-        decoded.transmission = transmission->line;
-        pendingParts.push_back(decoded);
+        report(part, margin);
     }
     return spans;
 }

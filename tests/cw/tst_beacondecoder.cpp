@@ -233,13 +233,12 @@ void TestBeaconDecoder::decodesBeacon()
     const SimulatedRecording recording = SimulateBeacon(options);
     const std::vector<DecodedPart> parts = Decode(recording, 4096);
     QCOMPARE(Heard(parts), Sent(recording));
-    // Beside another station's letters the call sign itself must beat its
-    // rivals by the wider margin to be reported; the parts behind it count
-    // once most of its characters do.
+    // Each transmission's call sign comes too, though beside another station
+    // or through a fade it may fall short of its margin: the parts behind it
+    // were heard only behind it.
     const auto calls = std::count_if(parts.begin(), parts.end(),
                                      [](const DecodedPart &part) { return part.part == 0; });
-    if (!options.otherStation)
-        QCOMPARE(calls, options.transmissions);
+    QCOMPARE(calls, options.transmissions);
 }
 
 // Here a call sign stretched to twice its length over the parts scores high;
