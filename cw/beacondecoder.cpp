@@ -1864,19 +1864,49 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
             return 1; // before a part
         return before.field != after.field ? 2 : 0;
     };
+    // A word gap as keyed: from where the marks either side end and begin,
+    // within half a unit of where the characters' fixed patterns put them.
+    // Jittered elements add up over a long character at a slow speed, and
+    // its pattern, placed where it fits best, may end a unit from its last
+    // mark's end. In a fade's null the marks' edges are lost in the noise:
+    // there the patterns tell more.
+    const auto keyedGap = [&](size_t i, bool faded) {
+        if (faded)
+            return heard[i].start - heard[i - 1].end;
+        constexpr int Reach = StepsPerUnit / 2;
+        const auto within = [&](int k, int lowest) {
+            return std::pair{std::max({k - Reach, lowest, 0}), std::min(k + Reach, steps)};
+        };
+        const auto lastMark =
+            shapes[size_t(heard[i - 1].c)][size_t(heard[i - 1].stretch)].marks.back();
+        const auto firstMark = shapes[size_t(heard[i].c)][size_t(heard[i].stretch)].marks.front();
+        const auto [endFrom, endTo] =
+            within(heard[i - 1].end, heard[i - 1].start + lastMark.first + 1);
+        int end = heard[i - 1].end;
+        for (int k = endFrom; k <= endTo; ++k)
+            end = q[size_t(k)] > q[size_t(end)] ? k : end;
+        const auto [startFrom, startTo] = within(heard[i].start, end + 1);
+        int begin = std::max(heard[i].start, end + 1);
+        for (int k = startFrom; k <= std::min(startTo, heard[i].start + firstMark.second - 1); ++k)
+            begin = q[size_t(k)] < q[size_t(begin)] ? k : begin;
+        return begin - end;
+    };
     // Until the stream ends, what ends too near the newest audio may yet
     // grow or change.
     const auto settled = [&](size_t i) { return settles(heard[i].end); };
-    std::array<std::vector<float>, 3> wordGaps;
-    for (size_t i = 1; i < heard.size() && settled(i); ++i) {
-        if (const int kind = wordGapKind(i))
-            wordGaps[size_t(kind)].push_back(float(heard[i].start - heard[i - 1].end));
-    }
     // The lower median: of two gaps, the longer is the one to question.
-    const std::array<double, 3> usualGap{0, Percentile(wordGaps[1], 0.5),
-                                         Percentile(wordGaps[2], 0.5)};
+    const auto usualGaps = [&](bool faded) {
+        std::array<std::vector<float>, 3> wordGaps;
+        for (size_t i = 1; i < heard.size() && settled(i); ++i) {
+            if (const int kind = wordGapKind(i))
+                wordGaps[size_t(kind)].push_back(float(keyedGap(i, faded)));
+        }
+        return std::array<double, 3>{0, Percentile(wordGaps[1], 0.5), Percentile(wordGaps[2], 0.5)};
+    };
+    const std::array<std::array<double, 3>, 2> usualGap{usualGaps(false), usualGaps(true)};
     const auto gapsSteady = [&](const HeardPart &part) {
         const size_t first = part.first, count = part.count;
+        const bool faded = throughFade(first, count);
         // After a transmission's last part the search reads on into the
         // noise, or another station, as a part of its own: the gap to a part
         // no more than half of whose characters beat their rivals says
@@ -1890,10 +1920,10 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
             // null that took characters beside it. Beside another station
             // such a pause is more often its letters read out of step.
             if (heard[i].start - heard[i - 1].end >= PauseGap &&
-                grammar[size_t(heard[i].node)].part != 0 && throughFade(first, count))
+                grammar[size_t(heard[i].node)].part != 0 && faded)
                 return false;
             const int kind = wordGapKind(i);
-            if (kind > 0 && std::abs(heard[i].start - heard[i - 1].end - usualGap[size_t(kind)]) >
+            if (kind > 0 && std::abs(keyedGap(i, faded) - usualGap[size_t(faded)][size_t(kind)]) >
                                 SteadyGapUnits * StepsPerUnit)
                 return false;
         }

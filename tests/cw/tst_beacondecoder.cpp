@@ -218,6 +218,12 @@ void TestBeaconDecoder::decodesBeacon_data()
     QTest::newRow("tumbling fast, very strong") << tumblingFast(30, 12, 40720);
     QTest::newRow("tumbling fast") << tumblingFast(10, 20, 40883);
     QTest::newRow("tumbling fast, fast keying") << tumblingFast(10, 30, 40990);
+    // At 10 WPM the jitter of a long character's elements adds up, and the
+    // pattern that fits it best ends a unit short of its last mark: the word
+    // gap after it, measured from there, held the part back as if elements
+    // had been lost.
+    QTest::newRow("slow, a word gap after a long character")
+        << BeaconSimOptions{.snrDb = 10, .wpm = 10, .seed = 91005};
     // Keying that jitters by a tenth of each element and gap: a character
     // whose marks stand off their lengths once lost to a rival that fits a
     // fixed pattern better, and its part went unreported.
