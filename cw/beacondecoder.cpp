@@ -75,6 +75,12 @@ constexpr double PartMarginThreshold = 2.0;
 constexpr double OffGrammarRivalPenalty = 3.0;
 constexpr double FadingMarginThreshold = 3.5;
 constexpr double FadingSpreadDb = 6;
+// Two characters of a field a letter gap apart have for rivals too the
+// characters that fill their room alone (a 7 whose first gap ran long
+// reads as "TB"), which count this much less: at -9 dB and 30 WPM a letter
+// gap and a unit's are nearly alike, and weighed whole such rivals kept back
+// nearly a right part there for each wrong one.
+constexpr double MergedRivalPenalty = 2.0;
 // A part through a fade whose keyed level stands at FadingWeighedSnrDb or
 // more (as SNR in 2500 Hz) also passes where its weakest character beats
 // the rivals the beacon may send there by FadingWeighedMarginThreshold,
@@ -1696,8 +1702,17 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
                    ? OffGrammarRivalPenalty
                    : 0.0;
     };
+    // Two characters of a telemetry field a letter gap apart, which one
+    // character with a gap a unit long would key: "TB" for a 7 whose
+    // first gap ran long.
+    const auto mergeable = [&](size_t i) {
+        const Node &a = grammar[size_t(heard[i].node)];
+        const Node &b = grammar[size_t(heard[i + 1].node)];
+        return a.part != 0 && a.part == b.part && a.field == b.field;
+    };
     // How much better each character fits than its best rival with another
     // value, placed between its neighbours at nearly the same place and speed.
+    std::vector<double> fitted(heard.size());
     for (size_t i = 0; i < heard.size(); ++i) {
         HeardChar &h = heard[i];
         const auto [earliest, latest] = room(i);
@@ -1733,6 +1748,33 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         // No rival fits between the neighbours: as good as silence there.
         h.margin = mine - std::max(rival, 0.0);
         h.weighedMargin = mine - std::max(weighedRival, 0.0);
+        fitted[i] = mine;
+    }
+    // Such a pair has for rivals the characters that fill its room alone.
+    for (size_t i = 0; i + 1 < heard.size(); ++i) {
+        if (!mergeable(i))
+            continue;
+        const int earliest = room(i).first, latest = room(i + 1).second;
+        double rival = NegativeInfinity, weighedRival = NegativeInfinity;
+        for (char other : AnyCharacter) {
+            double fit = NegativeInfinity;
+            for (size_t s = 0; s < Stretches.size(); ++s) {
+                const int length = shapes[size_t(other)][s].length;
+                for (int shift = -StepsPerUnit / 2; shift <= StepsPerUnit / 2; ++shift) {
+                    const int begin = heard[i].start + shift;
+                    if (begin >= earliest && begin + length <= latest)
+                        fit = std::max(fit, emit(other, s, begin));
+                }
+            }
+            rival = std::max(rival, fit);
+            weighedRival = std::max(weighedRival, fit - rivalPenalty(heard[i], other));
+        }
+        const double pair = fitted[i] + fitted[i + 1];
+        for (size_t j : {i, i + 1}) {
+            heard[j].margin = std::min(heard[j].margin, pair - rival + MergedRivalPenalty);
+            heard[j].weighedMargin =
+                std::min(heard[j].weighedMargin, pair - weighedRival + MergedRivalPenalty);
+        }
     }
 
     // The same for a steady part's characters, each mark and gap free to be
@@ -1741,6 +1783,20 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
     // counts less.
     const auto jitteredMargin = [&](size_t first, size_t count) {
         double margin = std::numeric_limits<double>::max();
+        // The best rival, each mark and gap a little free, of what starts
+        // near a character's place and ends before `latest`.
+        const auto bestRival = [&](const HeardChar &h, int earliest, int latest) {
+            const int firstBegin = std::max(earliest, h.start - StepsPerUnit / 2);
+            const int lastBegin = h.start + StepsPerUnit / 2;
+            double rival = NegativeInfinity;
+            for (char other : AnyCharacter) {
+                if (DigitOf(other) != DigitOf(h.c))
+                    rival = std::max(rival, jitteredFit(other, firstBegin, lastBegin, latest) -
+                                                rivalPenalty(h, other));
+            }
+            return rival;
+        };
+        double before = 0; // the character before, as it fitted
         for (size_t i = first; i < first + count; ++i) {
             const HeardChar &h = heard[i];
             const auto [earliest, latest] = room(i);
@@ -1748,13 +1804,12 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
             const int lastBegin = h.start + StepsPerUnit / 2;
             const double mine = std::max(emit(h.c, size_t(h.stretch), h.start),
                                          jitteredFit(h.c, firstBegin, lastBegin, latest));
-            double rival = NegativeInfinity;
-            for (char other : AnyCharacter) {
-                if (DigitOf(other) != DigitOf(h.c))
-                    rival = std::max(rival, jitteredFit(other, firstBegin, lastBegin, latest) -
-                                                rivalPenalty(h, other));
-            }
-            margin = std::min(margin, mine - std::max(rival, 0.0));
+            margin = std::min(margin, mine - std::max(bestRival(h, earliest, latest), 0.0));
+            if (i > first && mergeable(i - 1))
+                margin = std::min(margin, before + mine -
+                                              bestRival(heard[i - 1], room(i - 1).first, latest) +
+                                              MergedRivalPenalty);
+            before = mine;
         }
         return margin;
     };

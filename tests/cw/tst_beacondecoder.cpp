@@ -361,6 +361,13 @@ void TestBeaconDecoder::nothingWrongReported_data()
         << BeaconSimOptions{.snrDb = 6, .wpm = 20, .jitter = 0.1, .drift = true, .seed = 5240};
     QTest::newRow("jittered keying, fast: 6 heard as B")
         << BeaconSimOptions{.snrDb = -3, .wpm = 30, .jitter = 0.1, .seed = 5150};
+    // One character read as two of the same field, a gap within it taken
+    // for a letter gap: each of the two beat its own rivals by far.
+    QTest::newRow("fast: 7 heard as TB") << BeaconSimOptions{.snrDb = 0, .wpm = 25, .seed = 91014};
+    QTest::newRow("jittered keying: 3 heard as VT")
+        << BeaconSimOptions{.snrDb = 6, .wpm = 12, .jitter = 0.1, .seed = 5032};
+    QTest::newRow("jittered keying, drifting: 4 heard as EU")
+        << BeaconSimOptions{.snrDb = 6, .wpm = 12, .jitter = 0.1, .drift = true, .seed = 5214};
     // A battery's field is a byte: three octal digits never begin with 4.
     QTest::newRow("weak and fast: a byte heard as 4V6")
         << BeaconSimOptions{.snrDb = -9, .wpm = 30, .seed = 1220};
