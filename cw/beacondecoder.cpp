@@ -1120,17 +1120,23 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
     }
     constexpr size_t Block = BasebandRate / 4;
     constexpr size_t Reach = BasebandRate;
-    std::vector<float> blockLevel, blockLow;
+    std::vector<float> blockLevel, blockLow, around;
     for (size_t start = 0; start < basebandCount; start += Block) {
         // As wide at the ends as elsewhere: at the newest audio, a window
         // cut short would hold mostly what has not been keyed yet.
         const size_t width = Block + 2 * Reach;
         const size_t to = std::min(basebandCount, std::max(start + Block + Reach, width));
         const size_t from = to > width ? to - width : 0;
-        const std::vector<float> around(smooth.begin() + std::ptrdiff_t(from),
-                                        smooth.begin() + std::ptrdiff_t(to));
-        blockLevel.push_back(float(Percentile(around, 0.75)));
-        blockLow.push_back(float(Percentile(around, 0.2)));
+        around.assign(smooth.begin() + std::ptrdiff_t(from), smooth.begin() + std::ptrdiff_t(to));
+        const auto rank = [&](double share) {
+            return around.begin() + std::ptrdiff_t(double(around.size() - 1) * share);
+        };
+        const auto high = rank(0.75), low = rank(0.2);
+        std::nth_element(around.begin(), high, around.end());
+        // All that ranks under the high share lies before it.
+        std::nth_element(around.begin(), low, high);
+        blockLevel.push_back(*high);
+        blockLow.push_back(*low);
     }
     for (size_t j = 0; j < basebandCount; ++j) {
         const double at = double(j) / Block - 0.5;
