@@ -1333,22 +1333,43 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         }
     }
     std::vector<double> fits(shapes.size() * Stretches.size(), NegativeInfinity);
-    // Each node's characters at each stretch: how many steps they take and
-    // where their fit is, laid out for the search's inner loop.
+    // Each node's characters at each stretch, by how many steps they take:
+    // those of one length follow the same ready start, so the best of them
+    // is found once a step for every node that allows the same characters,
+    // and a node weighs one choice a length.
     struct Choice
     {
-        int length;
         const double *fit;
-        std::uint8_t pick;
+        std::uint8_t pick; // character in the node's allowed ones * 4 + stretch
     };
-    std::vector<std::vector<Choice>> choices(nodes);
+    struct Length
+    {
+        int steps;
+        std::vector<Choice> choices;
+        double fit = NegativeInfinity; // the best of them, this step
+        std::uint8_t pick = 0;
+    };
+    std::vector<std::vector<Length>> lengths; // per set of characters allowed
+    std::vector<size_t> lengthsOf(nodes);
+    std::vector<const std::string *> allowedSets;
     for (size_t n = 0; n < nodes; ++n) {
         const std::string &allowed = grammar[n].allowed;
+        const auto same = std::ranges::find_if(
+            allowedSets, [&](const std::string *set) { return *set == allowed; });
+        lengthsOf[n] = size_t(same - allowedSets.begin());
+        if (same != allowedSets.end())
+            continue;
+        allowedSets.push_back(&allowed);
+        std::vector<Length> &set = lengths.emplace_back();
         for (size_t c = 0; c < allowed.size(); ++c) {
             for (size_t s = 0; s < Stretches.size(); ++s) {
-                choices[n].push_back({shapes[size_t(allowed[c])][s].length,
-                                      &fits[size_t(allowed[c]) * Stretches.size() + s],
-                                      std::uint8_t(c * 4 + s)});
+                const int length = shapes[size_t(allowed[c])][s].length;
+                auto at = std::ranges::find(set, length, &Length::steps);
+                if (at == set.end())
+                    at = set.insert(std::ranges::upper_bound(set, length, {}, &Length::steps),
+                                    Length{length, {}});
+                at->choices.push_back(
+                    {&fits[size_t(allowed[c]) * Stretches.size() + s], std::uint8_t(c * 4 + s)});
             }
         }
     }
@@ -1391,10 +1412,8 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
     // which no path is ready at: a character longer than the audio so far
     // then scores minus infinity, with no test for it in the loop below.
     size_t lead = 0;
-    for (const std::vector<Choice> &nodeChoices : choices) {
-        for (const Choice &choice : nodeChoices)
-            lead = std::max(lead, size_t(choice.length));
-    }
+    for (const std::vector<Length> &set : lengths)
+        lead = std::max(lead, size_t(set.back().steps));
     const size_t readyWidth = lead + width;
     std::vector<float> ready(nodes * readyWidth, float(NegativeInfinity));
     for (int k = 1; k <= steps; ++k) {
@@ -1413,17 +1432,28 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
                 fits[size_t(c) * Stretches.size() + s] = fit;
             }
         }
+        for (std::vector<Length> &set : lengths) {
+            for (Length &length : set) {
+                length.fit = NegativeInfinity;
+                for (const Choice &choice : length.choices) {
+                    if (*choice.fit > length.fit) {
+                        length.fit = *choice.fit;
+                        length.pick = choice.pick;
+                    }
+                }
+            }
+        }
         for (size_t n = 0; n < nodes; ++n) {
             // A path not ready before a character scores minus infinity with
             // it, which never wins: no test for it here.
             const float *readyAt = ready.data() + n * readyWidth + lead + size_t(k);
             double top = NegativeInfinity;
             std::uint8_t pick = 0;
-            for (const Choice &choice : choices[n]) {
-                const double value = readyAt[-choice.length] + *choice.fit;
+            for (const Length &length : lengths[lengthsOf[n]]) {
+                const double value = readyAt[-length.steps] + length.fit;
                 if (value > top) {
                     top = value;
-                    pick = choice.pick;
+                    pick = length.pick;
                 }
             }
             best[n * width + size_t(k)] = float(top - charCost[n]);
