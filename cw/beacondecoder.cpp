@@ -1746,6 +1746,33 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         const Node &b = grammar[size_t(heard[i + 1].node)];
         return a.part != 0 && a.part == b.part && a.field == b.field;
     };
+    // How well a character fits at any stretch, starting within half a unit
+    // of `start`, wholly within [earliest, latest].
+    const auto fitNear = [&](char c, int start, int earliest, int latest) {
+        double fit = NegativeInfinity;
+        for (size_t s = 0; s < Stretches.size(); ++s) {
+            const int length = shapes[size_t(c)][s].length;
+            for (int shift = -StepsPerUnit / 2; shift <= StepsPerUnit / 2; ++shift) {
+                const int begin = start + shift;
+                if (begin >= earliest && begin + length <= latest)
+                    fit = std::max(fit, emit(c, s, begin));
+            }
+        }
+        return fit;
+    };
+    // The best rival of each character, any other, and weighed as the
+    // beacon sends them there, in a room from `earliest` to `latest`.
+    const auto rivalsNear = [&](const HeardChar &h, char except, int earliest, int latest) {
+        double rival = NegativeInfinity, weighedRival = NegativeInfinity;
+        for (char other : AnyCharacter) {
+            if (except != 0 && DigitOf(other) == DigitOf(except))
+                continue;
+            const double fit = fitNear(other, h.start, earliest, latest);
+            rival = std::max(rival, fit);
+            weighedRival = std::max(weighedRival, fit - rivalPenalty(h, other));
+        }
+        return std::pair{rival, weighedRival};
+    };
     // How much better each character fits than its best rival with another
     // value, placed between its neighbours at nearly the same place and speed.
     std::vector<double> fitted(heard.size());
@@ -1753,34 +1780,11 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         HeardChar &h = heard[i];
         const auto [earliest, latest] = room(i);
         // The character itself gets the same freedom of place as its rivals.
-        double mine = emit(h.c, size_t(h.stretch), h.start);
-        for (size_t s = 0; s < Stretches.size(); ++s) {
-            const int length = shapes[size_t(h.c)][s].length;
-            for (int shift = -StepsPerUnit / 2; shift <= StepsPerUnit / 2; ++shift) {
-                const int begin = h.start + shift;
-                if (begin >= earliest && begin + length <= latest)
-                    mine = std::max(mine, emit(h.c, s, begin));
-            }
-        }
-        double rival = NegativeInfinity, weighedRival = NegativeInfinity;
+        const double mine = std::max(emit(h.c, size_t(h.stretch), h.start),
+                                     fitNear(h.c, h.start, earliest, latest));
         // Any character is a rival, not only those the grammar allows here:
         // a letter of another station must not pass for a digit.
-        for (char other : AnyCharacter) {
-            if (DigitOf(other) == DigitOf(h.c))
-                continue;
-            double fit = NegativeInfinity;
-            for (size_t s = 0; s < Stretches.size(); ++s) {
-                const int length = shapes[size_t(other)][s].length;
-                for (int shift = -StepsPerUnit / 2; shift <= StepsPerUnit / 2; ++shift) {
-                    const int begin = h.start + shift;
-                    if (begin < earliest || begin + length > latest)
-                        continue;
-                    fit = std::max(fit, emit(other, s, begin));
-                }
-            }
-            rival = std::max(rival, fit);
-            weighedRival = std::max(weighedRival, fit - rivalPenalty(h, other));
-        }
+        const auto [rival, weighedRival] = rivalsNear(h, h.c, earliest, latest);
         // No rival fits between the neighbours: as good as silence there.
         h.margin = mine - std::max(rival, 0.0);
         h.weighedMargin = mine - std::max(weighedRival, 0.0);
@@ -1790,21 +1794,8 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
     for (size_t i = 0; i + 1 < heard.size(); ++i) {
         if (!mergeable(i))
             continue;
-        const int earliest = room(i).first, latest = room(i + 1).second;
-        double rival = NegativeInfinity, weighedRival = NegativeInfinity;
-        for (char other : AnyCharacter) {
-            double fit = NegativeInfinity;
-            for (size_t s = 0; s < Stretches.size(); ++s) {
-                const int length = shapes[size_t(other)][s].length;
-                for (int shift = -StepsPerUnit / 2; shift <= StepsPerUnit / 2; ++shift) {
-                    const int begin = heard[i].start + shift;
-                    if (begin >= earliest && begin + length <= latest)
-                        fit = std::max(fit, emit(other, s, begin));
-                }
-            }
-            rival = std::max(rival, fit);
-            weighedRival = std::max(weighedRival, fit - rivalPenalty(heard[i], other));
-        }
+        const auto [rival, weighedRival] =
+            rivalsNear(heard[i], 0, room(i).first, room(i + 1).second);
         const double pair = fitted[i] + fitted[i + 1];
         for (size_t j : {i, i + 1}) {
             heard[j].margin = std::min(heard[j].margin, pair - rival + MergedRivalPenalty);
