@@ -290,6 +290,11 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    BeaconSimOptions fading;
+    if (!ParseFadePeriod(parser.value(fadePeriod).toStdString(), fading)) {
+        std::fprintf(stderr, "--fade-period: seconds as MIN,MAX, 0 < MIN <= MAX\n");
+        return 1;
+    }
     const bool baseline = !parser.isSet(noBaseline) && !parser.isSet(falseAlarms) &&
                           !QStandardPaths::findExecutable(u"morse2ascii"_s).isEmpty();
     QTemporaryDir temporary;
@@ -301,9 +306,6 @@ int main(int argc, char **argv)
         std::printf("|---|---:|---:|---:|---:|---:|---:|---:|%s\n",
                     parser.isSet(live) ? "---:|" : "");
         std::uint64_t nextSeed = parser.value(seed).toULongLong();
-        std::vector<double> fadePeriods;
-        for (const QString &period : parser.value(fadePeriod).split(u','))
-            fadePeriods.push_back(period.toDouble());
         for (const QString &kind : parser.value(kinds).split(u',')) {
             for (const QString &speed : parser.value(speeds).split(u',')) {
                 for (const QString &snr : parser.value(snrs).split(u',')) {
@@ -315,8 +317,8 @@ int main(int argc, char **argv)
                         options.wpm = speed.toDouble();
                         options.drift = kind == u"drift"_s;
                         options.fadeDb = kind == u"fade"_s ? parser.value(fadeDepth).toDouble() : 0;
-                        options.fadeMinPeriod = fadePeriods.front();
-                        options.fadeMaxPeriod = fadePeriods.back();
+                        options.fadeMinPeriod = fading.fadeMinPeriod;
+                        options.fadeMaxPeriod = fading.fadeMaxPeriod;
                         options.otherStation = kind == u"other"_s;
                         options.jitter = parser.value(jitter).toDouble();
                         options.seed = nextSeed++;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -137,6 +138,23 @@ void AddEnvelope(const std::vector<KeyInterval> &keying, double rise, int sample
 }
 
 } // namespace
+
+bool ParseFadePeriod(std::string_view text, BeaconSimOptions &options)
+{
+    const auto number = [](std::string_view part, double &value) {
+        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+        return error == std::errc() && end == part.data() + part.size();
+    };
+    const size_t comma = text.find(',');
+    double low = 0, high = 0;
+    if (!number(text.substr(0, comma), low) ||
+        !number(comma == std::string_view::npos ? text : text.substr(comma + 1), high) ||
+        !(low > 0 && low <= high))
+        return false;
+    options.fadeMinPeriod = low;
+    options.fadeMaxPeriod = high;
+    return true;
+}
 
 SimulatedRecording SimulateBeacon(const BeaconSimOptions &options)
 {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace veltrasat {
@@ -48,6 +49,10 @@ struct SimulatedRecording
     std::vector<SimulatedPart> parts;
     double startFrequencyHz = 0;
 };
+
+// Sets the fade's periods from "MIN,MAX" or one number of seconds; false,
+// with the options as they were, unless 0 < MIN <= MAX.
+bool ParseFadePeriod(std::string_view text, BeaconSimOptions &options);
 
 // A reproducible recording: the same options give the same samples.
 SimulatedRecording SimulateBeacon(const BeaconSimOptions &options);

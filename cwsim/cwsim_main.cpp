@@ -47,9 +47,10 @@ int main(int argc, char **argv)
     options.transmissions = parser.value(count).toInt();
     options.drift = parser.isSet(drift);
     options.fadeDb = parser.value(fade).toDouble();
-    const QStringList periods = parser.value(fadePeriod).split(u',');
-    options.fadeMinPeriod = periods.front().toDouble();
-    options.fadeMaxPeriod = periods.back().toDouble();
+    if (!ParseFadePeriod(parser.value(fadePeriod).toStdString(), options)) {
+        std::fprintf(stderr, "--fade-period: seconds as MIN,MAX, 0 < MIN <= MAX\n");
+        return 1;
+    }
     options.otherStation = parser.isSet(other);
     options.carrier = parser.isSet(carrier);
     options.beacon = !parser.isSet(noBeacon);
