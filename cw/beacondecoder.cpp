@@ -313,6 +313,592 @@ struct HeardChar
     double weighedMargin = 0; // over rivals weighed as the beacon sends them
 };
 
+// Gaps on the sequence search's clock.
+constexpr int LetterGap = 3 * StepsPerUnit;
+constexpr int WordGap = 7 * StepsPerUnit;
+constexpr int PauseGap = 12 * StepsPerUnit;
+constexpr int ShortestLetterGap = 2 * StepsPerUnit;
+// A gap costs this much a step it is longer or shorter than its kind's usual.
+constexpr double GapCostPerStep = 0.25 / StepsPerUnit;
+constexpr int LongestGap = 14 * StepsPerUnit;
+
+// A track's baseband on the sequence search's clock: StepsPerUnit steps a
+// unit of the calls' speed, from two units before the first call.
+struct SearchClock
+{
+    SearchClock(const TrackSignal &signal, const std::vector<CallCandidate> &calls);
+
+    double samples = 0; // baseband samples the track holds
+    double unit = 0;    // baseband samples a unit
+    double step = 0;
+    double origin = 0;
+    int steps = 0;
+    std::vector<double> q; // the likelihood up to each step, as prefix sums
+
+    // Where step k lies, in baseband samples.
+    double Position(int k) const { return origin + k * step; }
+    // How well the marks of a shape starting at step `start` fit, as far as
+    // step `end`.
+    double MarksFit(const Shape &shape, int start, int end) const
+    {
+        double sum = 0;
+        for (const auto &[s, e] : shape.marks) {
+            if (start + s < end)
+                sum += q[size_t(std::min(start + e, end))] - q[size_t(start + s)];
+        }
+        return sum;
+    }
+    // A character fits whole only where the audio holds it.
+    double Fit(const Shape &shape, int start) const
+    {
+        if (start < 0 || start + shape.length > steps)
+            return NegativeInfinity;
+        return MarksFit(shape, start, steps);
+    }
+};
+
+SearchClock::SearchClock(const TrackSignal &signal, const std::vector<CallCandidate> &calls)
+    : samples(double(signal.llrPrefix.size()) - 1)
+{
+    for (const CallCandidate &c : calls)
+        unit += c.unit / double(calls.size());
+    step = unit / StepsPerUnit;
+    origin = std::max(0.0, calls.front().start - 2 * unit);
+    steps = int((samples - origin) / step) - 1;
+    if (steps < 100)
+        return; // too little to search
+    const auto at = [&](double position) {
+        return signal.llrPrefix[size_t(std::clamp(std::lround(position), 0L, long(samples)))];
+    };
+    q.assign(size_t(steps) + 1, 0.0);
+    for (int k = 0; k < steps; ++k)
+        q[size_t(k) + 1] = at(origin + (k + 1) * step) - at(origin);
+}
+
+// The likeliest path of characters from a call sign on.
+struct HeardPath
+{
+    std::vector<HeardChar> heard;
+    // Whether a character the audio stops inside follows the path within a
+    // word gap: the part that ends there is not complete yet, and nothing
+    // from step openFrom on is settled.
+    bool cutShort = false;
+    int openFrom = 0;
+};
+
+// The characters of a path grouped into parts, each part's fields with blanks.
+struct HeardPart
+{
+    size_t first; // index in the path
+    int part;
+    std::string text;
+    int start;
+    int end;
+    double margin; // of its weakest character, over every rival alike
+    int clear;     // characters that beat their rivals
+    size_t count = 1;
+    double weighedMargin = 0; // over rivals weighed as the beacon sends them
+};
+
+// How a part is weighed: through a fade every rival counts alike, and
+// rivals weighed as the beacon sends them give a second, wider test;
+// elsewhere rivals are weighed as the beacon sends them.
+enum class Weighing : std::uint8_t { Steady, Beside, Fade };
+
+using Shapes = std::vector<std::array<Shape, Stretches.size()>>; // per character code
+
+// What a sequence search heard along a track, judged: how much better each
+// character fits than its rivals, and whether the audio around each part
+// is keyed as the beacon keys a part.
+class Reading
+{
+public:
+    Reading(const SearchClock &clock, const TrackSignal &signal, HeardPath path, bool final,
+            const std::vector<Node> &grammar, const std::vector<std::string> &sendableAt,
+            const Shapes &shapes, const std::vector<float> &smoothedLevels);
+
+    const std::vector<HeardChar> &Heard() const { return m_heard; }
+    const std::vector<HeardPart> &Parts() const { return m_parts; }
+    bool CutShort() const { return m_cutShort; }
+    // Whether what ends at step k has enough audio after it to be reported.
+    bool Settles(int k) const
+    {
+        return m_final || (m_clock.Position(k) + SettleUnits * m_clock.unit <= m_clock.samples &&
+                           k < m_openFrom);
+    }
+    // Whether a part is whole, or one character from whole.
+    bool Whole(const HeardPart &part) const;
+    bool OneShort(const HeardPart &part) const;
+    // The keyed level over the noise, on average over a part.
+    double OverNoise(const HeardPart &part) const;
+    // The margin of a steady part's weakest character, each mark and gap
+    // free to be a little off its length.
+    double JitteredMargin(size_t first, size_t count) const;
+    // A call sign counts only when its gaps are key-up too: a carrier fits
+    // any text.
+    bool KeyUpBetween(size_t first, size_t count) const;
+    bool CallFits(size_t first) const { return KeyUpBetween(first, CallSignLetters().size()); }
+    // A part ends where a letter gap after it stays key-up: a unit there
+    // half as strong as a unit of its own marks is a character it lost.
+    bool EndsClean(size_t first, size_t count) const;
+    // Whether a part's word gaps are keyed alike (see usualGap below).
+    bool GapsSteady(const HeardPart &part) const;
+    Weighing Weigh(size_t first, size_t count) const
+    {
+        if (ThroughFade(first, count))
+            return Weighing::Fade;
+        return BesideKeyed(first, count) ? Weighing::Beside : Weighing::Steady;
+    }
+
+private:
+    double Fit(const HeardChar &h) const { return Fit(h.c, size_t(h.stretch), h.start); }
+    double Fit(char c, size_t stretch, int start) const
+    {
+        return m_clock.Fit(m_shapes[size_t(c)][stretch], start);
+    }
+    const Shape &ShapeOf(const HeardChar &h) const
+    {
+        return m_shapes[size_t(h.c)][size_t(h.stretch)];
+    }
+    double JitteredFit(char c, int firstBegin, int lastBegin, int latest) const;
+    std::pair<int, int> Room(size_t i) const;
+    double RivalPenalty(const HeardChar &h, char other) const;
+    bool Mergeable(size_t i) const;
+    double FitNear(char c, int start, int earliest, int latest) const;
+    std::pair<double, double> RivalsNear(const HeardChar &h, char except, int earliest,
+                                         int latest) const;
+    void WeighCharacters();
+    void GroupParts();
+    bool ThroughFade(size_t first, size_t count) const;
+    int WordGapKind(size_t i) const;
+    int KeyedGap(size_t i, bool faded) const;
+    bool Settled(size_t i) const { return Settles(m_heard[i].end); }
+    std::array<double, 3> UsualGaps(bool faded) const;
+    bool BesideKeyed(size_t first, size_t count) const;
+
+    const SearchClock &m_clock;
+    const TrackSignal &m_signal;
+    const std::vector<Node> &m_grammar;
+    const std::vector<std::string> &m_sendableAt;
+    const Shapes &m_shapes;
+    const std::vector<float> &m_smoothedLevels;
+    std::vector<HeardChar> m_heard;
+    bool m_cutShort;
+    int m_openFrom;
+    bool m_final;
+    std::vector<HeardPart> m_parts;
+    // The usual gap before a part and between fields, out of fades and in
+    // them; 0 for a letter gap.
+    std::array<std::array<double, 3>, 2> m_usualGap{};
+    // The jittered fits' scratch rows.
+    mutable std::vector<double> m_markEnd, m_markStart;
+};
+
+Reading::Reading(const SearchClock &clock, const TrackSignal &signal, HeardPath path, bool final,
+                 const std::vector<Node> &grammar, const std::vector<std::string> &sendableAt,
+                 const Shapes &shapes, const std::vector<float> &smoothedLevels)
+    : m_clock(clock), m_signal(signal), m_grammar(grammar), m_sendableAt(sendableAt),
+      m_shapes(shapes), m_smoothedLevels(smoothedLevels), m_heard(std::move(path.heard)),
+      m_cutShort(path.cutShort), m_openFrom(path.openFrom), m_final(final)
+{
+    WeighCharacters();
+    GroupParts();
+    m_usualGap = {UsualGaps(false), UsualGaps(true)};
+}
+
+// How well a character fits, starting between two steps and ending by a
+// third, where each of its marks and gaps may be a step or two longer or
+// shorter than the unit says: keying jitters, and a character whose
+// marks stand off their pattern loses to a rival that happens to fit a
+// fixed pattern better. A sequence search over its marks.
+double Reading::JitteredFit(char c, int firstBegin, int lastBegin, int latest) const
+{
+    const std::vector<double> &q = m_clock.q;
+    const auto &marks = m_shapes[size_t(c)][Unstretched].marks;
+    firstBegin = std::max(firstBegin, 0);
+    latest = std::min(latest, m_clock.steps);
+    if (firstBegin > lastBegin || firstBegin > latest)
+        return NegativeInfinity;
+    const size_t span = size_t(latest - firstBegin + 1);
+    const auto at = [&](size_t t) { return size_t(firstBegin) + t; };
+    std::vector<double> &markEnd = m_markEnd, &markStart = m_markStart;
+    markEnd.assign(span, NegativeInfinity);
+    markStart.assign(span, NegativeInfinity);
+    for (int b = firstBegin; b <= std::min(lastBegin, latest); ++b)
+        markStart[size_t(b - firstBegin)] = 0;
+    for (size_t i = 0; i < marks.size(); ++i) {
+        if (i > 0) {
+            // A gap of a unit, give or take a step, after the mark before.
+            for (size_t t = 0; t < span; ++t) {
+                double top = NegativeInfinity;
+                for (size_t g = StepsPerUnit - 1; g <= StepsPerUnit + 1 && g <= t; ++g)
+                    top = std::max(top, markEnd[t - g]);
+                markStart[t] = top;
+            }
+        }
+        // A dot may be a step off, a dash two.
+        const int usual = marks[i].second - marks[i].first;
+        const int slack = usual > StepsPerUnit ? 2 : 1;
+        for (size_t t = 0; t < span; ++t) {
+            double top = NegativeInfinity;
+            for (size_t l = size_t(usual - slack); l <= size_t(usual + slack) && l <= t; ++l) {
+                if (markStart[t - l] > NegativeInfinity)
+                    top = std::max(top, markStart[t - l] + q[at(t)] - q[at(t - l)]);
+            }
+            markEnd[t] = top;
+        }
+    }
+    return *std::max_element(markEnd.begin(), markEnd.end());
+}
+
+// Where a character and its rivals may stand: between its neighbours,
+// a short letter gap from each.
+std::pair<int, int> Reading::Room(size_t i) const
+{
+    const HeardChar &h = m_heard[i];
+    const int earliest = i > 0 ? m_heard[i - 1].end + 2 * StepsPerUnit : h.start - StepsPerUnit;
+    const int latest =
+        i + 1 < m_heard.size() ? m_heard[i + 1].start - 2 * StepsPerUnit : h.end + 4 * StepsPerUnit;
+    return {earliest, latest};
+}
+
+// How much less a rival counts: in a telemetry part, one that the
+// beacon does not send in its place is that much less likely there.
+double Reading::RivalPenalty(const HeardChar &h, char other) const
+{
+    return m_grammar[size_t(h.node)].part != 0 &&
+                   m_sendableAt[size_t(h.node)].find(other) == std::string::npos
+               ? OffGrammarRivalPenalty
+               : 0.0;
+}
+
+// Two characters of a telemetry field a letter gap apart, which one
+// character with a gap a unit long would key: "TB" for a 7 whose
+// first gap ran long.
+bool Reading::Mergeable(size_t i) const
+{
+    const Node &a = m_grammar[size_t(m_heard[i].node)];
+    const Node &b = m_grammar[size_t(m_heard[i + 1].node)];
+    return a.part != 0 && a.part == b.part && a.field == b.field;
+}
+
+// How well a character fits at any stretch, starting within half a unit
+// of `start`, wholly within [earliest, latest].
+double Reading::FitNear(char c, int start, int earliest, int latest) const
+{
+    double fit = NegativeInfinity;
+    for (size_t s = 0; s < Stretches.size(); ++s) {
+        const int length = m_shapes[size_t(c)][s].length;
+        for (int shift = -StepsPerUnit / 2; shift <= StepsPerUnit / 2; ++shift) {
+            const int begin = start + shift;
+            if (begin >= earliest && begin + length <= latest)
+                fit = std::max(fit, Fit(c, s, begin));
+        }
+    }
+    return fit;
+}
+
+// The best rival of each character, any other, and weighed as the
+// beacon sends them there, in a room from `earliest` to `latest`.
+std::pair<double, double> Reading::RivalsNear(const HeardChar &h, char except, int earliest,
+                                              int latest) const
+{
+    double rival = NegativeInfinity, weighedRival = NegativeInfinity;
+    for (char other : AnyCharacter) {
+        if (except != 0 && DigitOf(other) == DigitOf(except))
+            continue;
+        const double fit = FitNear(other, h.start, earliest, latest);
+        rival = std::max(rival, fit);
+        weighedRival = std::max(weighedRival, fit - RivalPenalty(h, other));
+    }
+    return {rival, weighedRival};
+}
+
+// How much better each character fits than its best rival with another
+// value, placed between its neighbours at nearly the same place and speed.
+void Reading::WeighCharacters()
+{
+    std::vector<double> fitted(m_heard.size());
+    for (size_t i = 0; i < m_heard.size(); ++i) {
+        HeardChar &h = m_heard[i];
+        const auto [earliest, latest] = Room(i);
+        // The character itself gets the same freedom of place as its rivals.
+        const double mine = std::max(Fit(h), FitNear(h.c, h.start, earliest, latest));
+        // Any character is a rival, not only those the grammar allows here:
+        // a letter of another station must not pass for a digit.
+        const auto [rival, weighedRival] = RivalsNear(h, h.c, earliest, latest);
+        // No rival fits between the neighbours: as good as silence there.
+        h.margin = mine - std::max(rival, 0.0);
+        h.weighedMargin = mine - std::max(weighedRival, 0.0);
+        fitted[i] = mine;
+    }
+    // Such a pair has for rivals the characters that fill its room alone.
+    for (size_t i = 0; i + 1 < m_heard.size(); ++i) {
+        if (!Mergeable(i))
+            continue;
+        const auto [rival, weighedRival] =
+            RivalsNear(m_heard[i], 0, Room(i).first, Room(i + 1).second);
+        const double pair = fitted[i] + fitted[i + 1];
+        for (size_t j : {i, i + 1}) {
+            m_heard[j].margin = std::min(m_heard[j].margin, pair - rival + MergedRivalPenalty);
+            m_heard[j].weighedMargin =
+                std::min(m_heard[j].weighedMargin, pair - weighedRival + MergedRivalPenalty);
+        }
+    }
+}
+
+// The same for a steady part's characters, each mark and gap free to be
+// a little off its length, the character and its rivals alike; in a
+// telemetry part, a rival the grammar does not allow in its place
+// counts less.
+double Reading::JitteredMargin(size_t first, size_t count) const
+{
+    double margin = std::numeric_limits<double>::max();
+    // The best rival, each mark and gap a little free, of what starts
+    // near a character's place and ends before `latest`.
+    const auto bestRival = [&](const HeardChar &h, int earliest, int latest) {
+        const int firstBegin = std::max(earliest, h.start - StepsPerUnit / 2);
+        const int lastBegin = h.start + StepsPerUnit / 2;
+        double rival = NegativeInfinity;
+        for (char other : AnyCharacter) {
+            if (DigitOf(other) != DigitOf(h.c))
+                rival = std::max(rival, JitteredFit(other, firstBegin, lastBegin, latest) -
+                                            RivalPenalty(h, other));
+        }
+        return rival;
+    };
+    double before = 0; // the character before, as it fitted
+    for (size_t i = first; i < first + count; ++i) {
+        const HeardChar &h = m_heard[i];
+        const auto [earliest, latest] = Room(i);
+        const int firstBegin = std::max(earliest, h.start - StepsPerUnit / 2);
+        const int lastBegin = h.start + StepsPerUnit / 2;
+        const double mine = std::max(Fit(h), JitteredFit(h.c, firstBegin, lastBegin, latest));
+        margin = std::min(margin, mine - std::max(bestRival(h, earliest, latest), 0.0));
+        if (i > first && Mergeable(i - 1))
+            margin = std::min(margin, before + mine -
+                                          bestRival(m_heard[i - 1], Room(i - 1).first, latest) +
+                                          MergedRivalPenalty);
+        before = mine;
+    }
+    return margin;
+}
+
+bool Reading::KeyUpBetween(size_t first, size_t count) const
+{
+    const int last = m_heard[first + count - 1].end;
+    double marks = 0;
+    for (size_t i = first; i < first + count; ++i)
+        marks += Fit(m_heard[i]);
+    const double gaps = marks - (m_clock.q[size_t(last)] - m_clock.q[size_t(m_heard[first].start)]);
+    return gaps >= 3;
+}
+
+bool Reading::EndsClean(size_t first, size_t count) const
+{
+    const std::vector<double> &q = m_clock.q;
+    double marks = 0;
+    int markSteps = 0;
+    for (size_t i = first; i < first + count; ++i) {
+        marks += Fit(m_heard[i]);
+        for (const auto &[a, b] : ShapeOf(m_heard[i]).marks)
+            markSteps += b - a;
+    }
+    if (markSteps == 0)
+        return true;
+    const double perUnit = marks / markSteps * StepsPerUnit;
+    const int end = m_heard[first + count - 1].end;
+    for (int from = end + 2 * StepsPerUnit; from + StepsPerUnit <= end + 6 * StepsPerUnit; ++from) {
+        if (from + StepsPerUnit <= m_clock.steps &&
+            q[size_t(from + StepsPerUnit)] - q[size_t(from)] > 0.5 * perUnit)
+            return false;
+    }
+    return true;
+}
+
+void Reading::GroupParts()
+{
+    for (size_t i = 0; i < m_heard.size(); ++i) {
+        const HeardChar &h = m_heard[i];
+        const Node &node = m_grammar[size_t(h.node)];
+        if (i == 0 || h.node == 0 || (node.part != 0 && node.field == 0)) {
+            m_parts.push_back({i,
+                               node.part,
+                               {},
+                               h.start,
+                               h.end,
+                               h.margin,
+                               h.margin > 0 ? 1 : 0,
+                               1,
+                               h.weighedMargin});
+        } else {
+            HeardPart &part = m_parts.back();
+            if (node.field != m_grammar[size_t(m_heard[i - 1].node)].field)
+                part.text += ' ';
+            part.end = h.end;
+            part.margin = std::min(part.margin, h.margin);
+            part.weighedMargin = std::min(part.weighedMargin, h.weighedMargin);
+            part.clear += h.margin > 0 ? 1 : 0;
+            ++part.count;
+        }
+        m_parts.back().text += h.c;
+    }
+}
+
+bool Reading::Whole(const HeardPart &part) const
+{
+    return m_grammar[size_t(m_heard[part.first + part.count - 1].node)].accepting;
+}
+
+bool Reading::OneShort(const HeardPart &part) const
+{
+    const int last = m_heard[part.first + part.count - 1].node;
+    return std::ranges::any_of(m_grammar, [&](const Node &m) {
+        return m.accepting && std::ranges::any_of(m.predecessors, [&](const auto &p) {
+                   return p.first == last && p.second != Gap::Pause;
+               });
+    });
+}
+
+double Reading::OverNoise(const HeardPart &part) const
+{
+    const double samples = m_clock.samples;
+    const size_t from = size_t(std::clamp(m_clock.Position(part.start), 0.0, samples - 1));
+    const size_t to = size_t(std::clamp(m_clock.Position(part.end), double(from) + 1, samples));
+    double ratio = 0;
+    for (size_t j = from; j < to; ++j)
+        ratio += m_signal.signal[j] / m_signal.noise[j];
+    return ratio / double(to - from);
+}
+
+// Whether a part went through a fade: the level at the middle of its
+// marks, strongest over weakest, spreads wide.
+bool Reading::ThroughFade(size_t first, size_t count) const
+{
+    double weakest = std::numeric_limits<double>::max(), strongest = 0;
+    for (size_t i = first; i < first + count; ++i) {
+        for (const auto &[a, b] : ShapeOf(m_heard[i]).marks) {
+            const double middle =
+                m_clock.origin + (m_heard[i].start + (a + b) / 2.0) * m_clock.step;
+            const double level =
+                m_signal.signal[size_t(std::clamp(middle, 0.0, m_clock.samples - 1))];
+            weakest = std::min(weakest, level);
+            strongest = std::max(strongest, level);
+        }
+    }
+    return strongest > weakest * std::pow(10.0, FadingSpreadDb / 10);
+}
+
+// The beacon keys its word gaps alike: one clearly longer than the
+// others of its kind holds elements lost in a fade, and the characters
+// beside it may be others than were sent; one clearly shorter is a
+// letter gap, read as a word gap between fragments of characters that
+// a fade or the noise broke. Gaps between parts and gaps between fields
+// are weighed apart, as a beacon may key them apart.
+int Reading::WordGapKind(size_t i) const
+{
+    const Node &before = m_grammar[size_t(m_heard[i - 1].node)];
+    const Node &after = m_grammar[size_t(m_heard[i].node)];
+    if (after.part == 0 || m_heard[i].start - m_heard[i - 1].end >= PauseGap)
+        return 0; // a letter gap, or a pause before a call sign
+    if (after.field == 0)
+        return 1; // before a part
+    return before.field != after.field ? 2 : 0;
+}
+
+// A word gap as keyed: from where the marks either side end and begin,
+// within half a unit of where the characters' fixed patterns put them.
+// Jittered elements add up over a long character at a slow speed, and
+// its pattern, placed where it fits best, may end a unit from its last
+// mark's end. In a fade's null the marks' edges are lost in the noise:
+// there the patterns tell more.
+int Reading::KeyedGap(size_t i, bool faded) const
+{
+    const HeardChar &before = m_heard[i - 1], &after = m_heard[i];
+    if (faded)
+        return after.start - before.end;
+    const std::vector<double> &q = m_clock.q;
+    constexpr int Reach = StepsPerUnit / 2;
+    const auto within = [&](int k, int lowest) {
+        return std::pair{std::max({k - Reach, lowest, 0}), std::min(k + Reach, m_clock.steps)};
+    };
+    const auto lastMark = ShapeOf(before).marks.back();
+    const auto firstMark = ShapeOf(after).marks.front();
+    const auto [endFrom, endTo] = within(before.end, before.start + lastMark.first + 1);
+    int end = before.end;
+    for (int k = endFrom; k <= endTo; ++k)
+        end = q[size_t(k)] > q[size_t(end)] ? k : end;
+    const auto [startFrom, startTo] = within(after.start, end + 1);
+    int begin = std::max(after.start, end + 1);
+    for (int k = startFrom; k <= std::min(startTo, after.start + firstMark.second - 1); ++k)
+        begin = q[size_t(k)] < q[size_t(begin)] ? k : begin;
+    return begin - end;
+}
+
+// The lower median: of two gaps, the longer is the one to question. Until
+// the stream ends, what ends too near the newest audio may yet grow or
+// change, and counts not.
+std::array<double, 3> Reading::UsualGaps(bool faded) const
+{
+    std::array<std::vector<float>, 3> wordGaps;
+    for (size_t i = 1; i < m_heard.size() && Settled(i); ++i) {
+        if (const int kind = WordGapKind(i))
+            wordGaps[size_t(kind)].push_back(float(KeyedGap(i, faded)));
+    }
+    return {0, Percentile(wordGaps[1], 0.5), Percentile(wordGaps[2], 0.5)};
+}
+
+bool Reading::GapsSteady(const HeardPart &part) const
+{
+    const size_t first = part.first, count = part.count;
+    const bool faded = ThroughFade(first, count);
+    // After a transmission's last part the search reads on into the
+    // noise, or another station, as a part of its own: the gap to a part
+    // no more than half of whose characters beat their rivals says
+    // nothing of elements lost.
+    const HeardPart *next = &part == &m_parts.back() ? nullptr : &part + 1;
+    const bool gapAfter = next && 2 * next->clear > int(next->count);
+    const size_t last = std::min(first + count - (gapAfter ? 0 : 1), m_heard.size() - 1);
+    for (size_t i = std::max<size_t>(first, 1); i <= last && Settled(i); ++i) {
+        // Parts and their fields follow one another a word gap apart:
+        // through a fade, a pause before any character of a part is a
+        // null that took characters beside it. Beside another station
+        // such a pause is more often its letters read out of step.
+        if (m_heard[i].start - m_heard[i - 1].end >= PauseGap &&
+            m_grammar[size_t(m_heard[i].node)].part != 0 && faded)
+            return false;
+        const int kind = WordGapKind(i);
+        if (kind > 0 && std::abs(KeyedGap(i, faded) - m_usualGap[size_t(faded)][size_t(kind)]) >
+                            SteadyGapUnits * StepsPerUnit)
+            return false;
+    }
+    return true;
+}
+
+// Whether another signal is plainly keyed beside the tone (62 to 156 Hz
+// away) in over a tenth of a part's spectra: its marks can fill the
+// part's gaps or lend it characters. A station farther away lies beyond
+// the low pass's skirt, keying sidebands and all.
+bool Reading::BesideKeyed(size_t first, size_t count) const
+{
+    const size_t frames = std::min(m_smoothedLevels.size() / Bins, m_signal.frequency.size());
+    const auto frameOf = [&](int k) { return TrackSignal::FrameAt(m_clock.Position(k)); };
+    int keyed = 0, all = 0;
+    for (size_t f = frameOf(m_heard[first].start);
+         f < std::min(frameOf(m_heard[first + count - 1].end) + 1, frames); ++f) {
+        const int centre = int(std::lround(m_signal.frequency[f] / BinHz)) - FirstBin;
+        bool beside = false;
+        for (int d = 4; d <= 10 && !beside; ++d) {
+            for (int b : {centre - d, centre + d})
+                beside = beside || (b >= 0 && b < Bins &&
+                                    m_smoothedLevels[f * Bins + size_t(b)] > KeyedLevel);
+        }
+        keyed += beside ? 1 : 0;
+        ++all;
+    }
+    return keyed * 10 > all;
+}
+
 } // namespace
 
 struct BeaconDecoder::State
@@ -341,6 +927,15 @@ struct BeaconDecoder::State
     std::vector<std::pair<double, double>>
     DecodeCalls(const TrackSignal &signal, const std::vector<CallCandidate> &calls, bool final,
                 int refinements, const std::vector<std::uint8_t> &marksBefore = {});
+    // The likeliest path of characters from the calls on; none where no
+    // path reaches back to one.
+    std::optional<HeardPath> SearchSequence(const SearchClock &clock,
+                                            const std::vector<CallCandidate> &calls,
+                                            bool final) const;
+    std::pair<TrackSignal, bool> LevelFromMarks(const TrackSignal &signal,
+                                                const std::vector<std::uint8_t> &mask) const;
+    std::vector<std::pair<double, double>>
+    ReportParts(const Reading &reading, const SearchClock &clock, const TrackSignal &signal);
     // Keeps the keyed level under the envelope near it, and weighs each
     // sample against that level; for the sequence search, the level
     // follows faster fades.
@@ -402,7 +997,7 @@ struct BeaconDecoder::State
 
     std::vector<Node> grammar = Grammar();
     std::vector<std::string> sendableAt = SendableAt(grammar);
-    std::vector<std::array<Shape, Stretches.size()>> shapes; // per character code
+    Shapes shapes;
 
     // Reported so far.
     struct Transmission
@@ -1247,50 +1842,12 @@ void BeaconDecoder::State::Likelihoods(TrackSignal &signal) const
     }
 }
 
-std::vector<std::pair<double, double>>
-BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
-                                  const std::vector<CallCandidate> &calls, bool final,
-                                  int refinements, const std::vector<std::uint8_t> &marksBefore)
+std::optional<HeardPath>
+BeaconDecoder::State::SearchSequence(const SearchClock &clock,
+                                     const std::vector<CallCandidate> &calls, bool final) const
 {
-    std::vector<std::pair<double, double>> spans;
-    const std::vector<double> &prefix = signal.llrPrefix;
-    const double samples = double(prefix.size()) - 1;
-    double unit = 0;
-    for (const CallCandidate &c : calls)
-        unit += c.unit / double(calls.size());
-    const double step = unit / StepsPerUnit;
-    const double origin = std::max(0.0, calls.front().start - 2 * unit);
-    const int steps = int((samples - origin) / step) - 1;
-    if (steps < 100)
-        return spans;
-    // Likelihood per step of the sequence clock, as prefix sums.
-    std::vector<double> q(size_t(steps) + 1, 0.0);
-    const auto at = [&](double position) {
-        return prefix[size_t(std::clamp(std::lround(position), 0L, long(samples)))];
-    };
-    for (int k = 0; k < steps; ++k)
-        q[size_t(k) + 1] = at(origin + (k + 1) * step) - at(origin);
-
-    // Where step k of the sequence clock lies, in baseband samples.
-    const auto position = [&](int k) { return origin + k * step; };
-
-    // How well the marks of a shape starting at step `start` fit, as far as
-    // step `end`; a character fits whole only where the audio holds it.
-    const auto marksFit = [&](const Shape &shape, int start, int end) {
-        double sum = 0;
-        for (const auto &[s, e] : shape.marks) {
-            if (start + s < end)
-                sum += q[size_t(std::min(start + e, end))] - q[size_t(start + s)];
-        }
-        return sum;
-    };
-    const auto emit = [&](char c, size_t stretch, int start) {
-        const Shape &shape = shapes[size_t(c)][stretch];
-        if (start < 0 || start + shape.length > steps)
-            return NegativeInfinity;
-        return marksFit(shape, start, steps);
-    };
-
+    const std::vector<double> &q = clock.q;
+    const int steps = clock.steps;
     // Sequence search: best[n][k] scores a path whose character at node n
     // ends at step k; ready[n][k] a path ready to start node n at step k.
     const size_t nodes = grammar.size();
@@ -1299,17 +1856,10 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
     std::vector<std::uint8_t> chosen(nodes * width); // character * 4 + stretch
     std::vector<std::uint8_t> from(nodes * width);   // predecessor index, 255 for a start
     std::vector<std::int32_t> gapTaken(nodes * width);
-    constexpr int LetterGap = 3 * StepsPerUnit;
-    constexpr int WordGap = 7 * StepsPerUnit;
-    constexpr int PauseGap = 12 * StepsPerUnit;
-    constexpr int ShortestLetterGap = 2 * StepsPerUnit;
-    // A gap costs this much a step it is longer or shorter than its kind's usual.
-    constexpr double GapCostPerStep = 0.25 / StepsPerUnit;
-    constexpr int LongestGap = 14 * StepsPerUnit;
     // Where a transmission may start: at each call sign found, give or take a unit.
     std::vector<bool> start(width, false);
     for (const CallCandidate &c : calls) {
-        const int centre = int(std::lround((c.start - origin) / step));
+        const int centre = int(std::lround((c.start - clock.origin) / clock.step));
         for (int k = centre - StepsPerUnit; k <= centre + StepsPerUnit; ++k) {
             if (k >= 0 && k < int(width))
                 start[size_t(k)] = true;
@@ -1417,7 +1967,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
     const size_t readyWidth = lead + width;
     std::vector<float> ready(nodes * readyWidth, float(NegativeInfinity));
     for (int k = 1; k <= steps; ++k) {
-        // A character ending here lies wholly in the audio: emit's tests
+        // A character ending here lies wholly in the audio: Fit's tests
         // hold, and are left out of this, the search's busiest loop.
         for (char c : used) {
             for (size_t s = 0; s < Stretches.size(); ++s) {
@@ -1539,7 +2089,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
                 for (const Shape &shape : shapes[size_t(c)]) {
                     if (begin + shape.length <= steps)
                         continue;
-                    const double sum = marksFit(shape, begin, steps);
+                    const double sum = clock.MarksFit(shape, begin, steps);
                     if (sum > cutScore) {
                         cutScore = sum;
                         cutFrom = begin;
@@ -1574,16 +2124,11 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         }
     }
     if (top == NegativeInfinity)
-        return spans;
+        return std::nullopt;
     // A character cut off closer than a word gap after the path's end may
     // belong to the part that ends there: that part is not complete yet.
     const bool cutShort =
         cutOff[size_t(endStep)] > 0 && cutOffFrom[size_t(endStep)] < endStep + 5 * StepsPerUnit;
-    const int openFrom = cutShort ? endStep : steps + 1;
-    // Whether what ends at step k has enough audio after it to be reported.
-    const auto settles = [&](int k) {
-        return final || (position(k) + SettleUnits * unit <= samples && k < openFrom);
-    };
     std::vector<HeardChar> heard;
     size_t n = endNode;
     int k = endStep;
@@ -1604,448 +2149,119 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
             k = begin - gapTaken[here];
         }
         if (k < 1)
-            return spans;
+            return std::nullopt;
     }
     std::reverse(heard.begin(), heard.end());
+    return HeardPath{std::move(heard), cutShort, cutShort ? endStep : steps + 1};
+}
 
+// Each sample's keyed level from the marks heard, where `mask` marks them;
+// and whether the marks spread as through a fade, so that the level found
+// from the marks in its nulls is worth taking again.
+std::pair<TrackSignal, bool>
+BeaconDecoder::State::LevelFromMarks(const TrackSignal &signal,
+                                     const std::vector<std::uint8_t> &mask) const
+{
+    const size_t count = signal.power.size();
+    // Each sample's level: the marks' power above the noise, weighed
+    // down by e^(-distance / reach) on both sides, so that it follows a
+    // fade and bridges the gaps between marks; none far from any mark.
+    const auto levelsReaching = [&](double reach) {
+        const double decay = std::exp(-1.0 / (reach * BasebandRate));
+        std::vector<double> weighed(count), weights(count), levels(count, -1.0);
+        double sum = 0, weight = 0;
+        for (size_t j = 0; j < count; ++j) {
+            sum = sum * decay + (mask[j] ? signal.power[j] - signal.noise[j] : 0.0);
+            weight = weight * decay + mask[j];
+            weighed[j] = sum;
+            weights[j] = weight;
+        }
+        sum = weight = 0;
+        for (size_t j = count; j-- > 0;) {
+            const double marks = weights[j] + weight;
+            if (marks >= 0.05)
+                levels[j] = (weighed[j] + sum) / marks;
+            sum = (sum + (mask[j] ? signal.power[j] - signal.noise[j] : 0.0)) * decay;
+            weight = (weight + mask[j]) * decay;
+        }
+        return levels;
+    };
+    std::vector<double> levels = levelsReaching(LevelTau);
+    std::vector<float> marksOverNoise;
+    for (size_t j = 0; j < count; ++j) {
+        if (mask[j] && levels[j] >= 0)
+            marksOverNoise.push_back(float(levels[j] / signal.noise[j]));
+    }
+    const bool clear = !marksOverNoise.empty() && SnrDb(Median(marksOverNoise)) > ShortReachSnrDb;
+    // Through a fade, marks found in its nulls with this level move the
+    // level there again: that is worth another search.
+    const bool fading =
+        clear && Percentile(marksOverNoise, 0.9) >
+                     Percentile(marksOverNoise, 0.1) * std::pow(10.0, FadingSpreadDb / 10);
+    if (clear) {
+        // Where no mark is near enough for the short reach, the long one holds.
+        const std::vector<double> near = levelsReaching(ShortLevelTau);
+        for (size_t j = 0; j < count; ++j) {
+            if (near[j] >= 0)
+                levels[j] = near[j];
+        }
+    }
+    TrackSignal refined = signal;
+    for (size_t j = 0; j < count; ++j) {
+        if (levels[j] >= 0)
+            refined.signal[j] = float(
+                std::max(std::min<double>(levels[j], signal.ceiling[j]), 0.3 * signal.noise[j]));
+    }
+    Likelihoods(refined);
+    return {std::move(refined), fading};
+}
+
+std::vector<std::pair<double, double>>
+BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
+                                  const std::vector<CallCandidate> &calls, bool final,
+                                  int refinements, const std::vector<std::uint8_t> &marksBefore)
+{
+    const SearchClock clock(signal, calls);
+    if (clock.steps < 100)
+        return {};
+    std::optional<HeardPath> path = SearchSequence(clock, calls, final);
+    if (!path)
+        return {};
     // Once the marks are known, their level follows a fade closely; then
     // search again, unless the marks are those the level came from.
-    const size_t count = signal.power.size();
-    std::vector<std::uint8_t> mask;
     if (refinements > 0) {
-        mask.assign(count, 0);
-        for (const HeardChar &h : heard) {
+        const size_t count = signal.power.size();
+        std::vector<std::uint8_t> mask(count, 0);
+        for (const HeardChar &h : path->heard) {
             for (const auto &[a, b] : shapes[size_t(h.c)][size_t(h.stretch)].marks) {
-                const auto first = size_t(std::clamp(position(h.start + a), 0.0, double(count)));
-                const auto last = size_t(std::clamp(position(h.start + b), 0.0, double(count)));
+                const auto first =
+                    size_t(std::clamp(clock.Position(h.start + a), 0.0, double(count)));
+                const auto last =
+                    size_t(std::clamp(clock.Position(h.start + b), 0.0, double(count)));
                 for (size_t j = first; j < last; ++j)
                     mask[j] = 1;
             }
         }
-    }
-    if (refinements > 0 && mask != marksBefore) {
-        // Each sample's level: the marks' power above the noise, weighed
-        // down by e^(-distance / reach) on both sides, so that it follows a
-        // fade and bridges the gaps between marks; none far from any mark.
-        const auto levelsReaching = [&](double reach) {
-            const double decay = std::exp(-1.0 / (reach * BasebandRate));
-            std::vector<double> weighed(count), weights(count), levels(count, -1.0);
-            double sum = 0, weight = 0;
-            for (size_t j = 0; j < count; ++j) {
-                sum = sum * decay + (mask[j] ? signal.power[j] - signal.noise[j] : 0.0);
-                weight = weight * decay + mask[j];
-                weighed[j] = sum;
-                weights[j] = weight;
-            }
-            sum = weight = 0;
-            for (size_t j = count; j-- > 0;) {
-                const double marks = weights[j] + weight;
-                if (marks >= 0.05)
-                    levels[j] = (weighed[j] + sum) / marks;
-                sum = (sum + (mask[j] ? signal.power[j] - signal.noise[j] : 0.0)) * decay;
-                weight = (weight + mask[j]) * decay;
-            }
-            return levels;
-        };
-        std::vector<double> levels = levelsReaching(LevelTau);
-        std::vector<float> marksOverNoise;
-        for (size_t j = 0; j < count; ++j) {
-            if (mask[j] && levels[j] >= 0)
-                marksOverNoise.push_back(float(levels[j] / signal.noise[j]));
-        }
-        const bool clear =
-            !marksOverNoise.empty() && SnrDb(Median(marksOverNoise)) > ShortReachSnrDb;
-        // Through a fade, marks found in its nulls with this level move the
-        // level there again: that is worth another search.
-        const bool fading =
-            clear && Percentile(marksOverNoise, 0.9) >
-                         Percentile(marksOverNoise, 0.1) * std::pow(10.0, FadingSpreadDb / 10);
-        if (clear) {
-            // Where no mark is near enough for the short reach, the long one holds.
-            const std::vector<double> near = levelsReaching(ShortLevelTau);
-            for (size_t j = 0; j < count; ++j) {
-                if (near[j] >= 0)
-                    levels[j] = near[j];
-            }
-        }
-        TrackSignal refined = signal;
-        for (size_t j = 0; j < count; ++j) {
-            if (levels[j] >= 0)
-                refined.signal[j] = float(std::max(std::min<double>(levels[j], signal.ceiling[j]),
-                                                   0.3 * signal.noise[j]));
-        }
-        Likelihoods(refined);
-        return DecodeCalls(refined, calls, final, fading ? refinements - 1 : 0, mask);
-    }
-
-    // How well a character fits, starting between two steps and ending by a
-    // third, where each of its marks and gaps may be a step or two longer or
-    // shorter than the unit says: keying jitters, and a character whose
-    // marks stand off their pattern loses to a rival that happens to fit a
-    // fixed pattern better. A sequence search over its marks.
-    std::vector<double> markEnd, markStart;
-    const auto jitteredFit = [&](char c, int firstBegin, int lastBegin, int latest) {
-        const auto &marks = shapes[size_t(c)][Unstretched].marks;
-        firstBegin = std::max(firstBegin, 0);
-        latest = std::min(latest, steps);
-        if (firstBegin > lastBegin || firstBegin > latest)
-            return NegativeInfinity;
-        const size_t span = size_t(latest - firstBegin + 1);
-        const auto at = [&](size_t t) { return size_t(firstBegin) + t; };
-        markEnd.assign(span, NegativeInfinity);
-        markStart.assign(span, NegativeInfinity);
-        for (int b = firstBegin; b <= std::min(lastBegin, latest); ++b)
-            markStart[size_t(b - firstBegin)] = 0;
-        for (size_t i = 0; i < marks.size(); ++i) {
-            if (i > 0) {
-                // A gap of a unit, give or take a step, after the mark before.
-                for (size_t t = 0; t < span; ++t) {
-                    double top = NegativeInfinity;
-                    for (size_t g = StepsPerUnit - 1; g <= StepsPerUnit + 1 && g <= t; ++g)
-                        top = std::max(top, markEnd[t - g]);
-                    markStart[t] = top;
-                }
-            }
-            // A dot may be a step off, a dash two.
-            const int usual = marks[i].second - marks[i].first;
-            const int slack = usual > StepsPerUnit ? 2 : 1;
-            for (size_t t = 0; t < span; ++t) {
-                double top = NegativeInfinity;
-                for (size_t l = size_t(usual - slack); l <= size_t(usual + slack) && l <= t; ++l) {
-                    if (markStart[t - l] > NegativeInfinity)
-                        top = std::max(top, markStart[t - l] + q[at(t)] - q[at(t - l)]);
-                }
-                markEnd[t] = top;
-            }
-        }
-        return *std::max_element(markEnd.begin(), markEnd.end());
-    };
-
-    // Where a character and its rivals may stand: between its neighbours,
-    // a short letter gap from each.
-    const auto room = [&](size_t i) {
-        const HeardChar &h = heard[i];
-        const int earliest = i > 0 ? heard[i - 1].end + 2 * StepsPerUnit : h.start - StepsPerUnit;
-        const int latest =
-            i + 1 < heard.size() ? heard[i + 1].start - 2 * StepsPerUnit : h.end + 4 * StepsPerUnit;
-        return std::pair{earliest, latest};
-    };
-    // How much less a rival counts: in a telemetry part, one that the
-    // beacon does not send in its place is that much less likely there.
-    const auto rivalPenalty = [&](const HeardChar &h, char other) {
-        return grammar[size_t(h.node)].part != 0 &&
-                       sendableAt[size_t(h.node)].find(other) == std::string::npos
-                   ? OffGrammarRivalPenalty
-                   : 0.0;
-    };
-    // Two characters of a telemetry field a letter gap apart, which one
-    // character with a gap a unit long would key: "TB" for a 7 whose
-    // first gap ran long.
-    const auto mergeable = [&](size_t i) {
-        const Node &a = grammar[size_t(heard[i].node)];
-        const Node &b = grammar[size_t(heard[i + 1].node)];
-        return a.part != 0 && a.part == b.part && a.field == b.field;
-    };
-    // How well a character fits at any stretch, starting within half a unit
-    // of `start`, wholly within [earliest, latest].
-    const auto fitNear = [&](char c, int start, int earliest, int latest) {
-        double fit = NegativeInfinity;
-        for (size_t s = 0; s < Stretches.size(); ++s) {
-            const int length = shapes[size_t(c)][s].length;
-            for (int shift = -StepsPerUnit / 2; shift <= StepsPerUnit / 2; ++shift) {
-                const int begin = start + shift;
-                if (begin >= earliest && begin + length <= latest)
-                    fit = std::max(fit, emit(c, s, begin));
-            }
-        }
-        return fit;
-    };
-    // The best rival of each character, any other, and weighed as the
-    // beacon sends them there, in a room from `earliest` to `latest`.
-    const auto rivalsNear = [&](const HeardChar &h, char except, int earliest, int latest) {
-        double rival = NegativeInfinity, weighedRival = NegativeInfinity;
-        for (char other : AnyCharacter) {
-            if (except != 0 && DigitOf(other) == DigitOf(except))
-                continue;
-            const double fit = fitNear(other, h.start, earliest, latest);
-            rival = std::max(rival, fit);
-            weighedRival = std::max(weighedRival, fit - rivalPenalty(h, other));
-        }
-        return std::pair{rival, weighedRival};
-    };
-    // How much better each character fits than its best rival with another
-    // value, placed between its neighbours at nearly the same place and speed.
-    std::vector<double> fitted(heard.size());
-    for (size_t i = 0; i < heard.size(); ++i) {
-        HeardChar &h = heard[i];
-        const auto [earliest, latest] = room(i);
-        // The character itself gets the same freedom of place as its rivals.
-        const double mine = std::max(emit(h.c, size_t(h.stretch), h.start),
-                                     fitNear(h.c, h.start, earliest, latest));
-        // Any character is a rival, not only those the grammar allows here:
-        // a letter of another station must not pass for a digit.
-        const auto [rival, weighedRival] = rivalsNear(h, h.c, earliest, latest);
-        // No rival fits between the neighbours: as good as silence there.
-        h.margin = mine - std::max(rival, 0.0);
-        h.weighedMargin = mine - std::max(weighedRival, 0.0);
-        fitted[i] = mine;
-    }
-    // Such a pair has for rivals the characters that fill its room alone.
-    for (size_t i = 0; i + 1 < heard.size(); ++i) {
-        if (!mergeable(i))
-            continue;
-        const auto [rival, weighedRival] =
-            rivalsNear(heard[i], 0, room(i).first, room(i + 1).second);
-        const double pair = fitted[i] + fitted[i + 1];
-        for (size_t j : {i, i + 1}) {
-            heard[j].margin = std::min(heard[j].margin, pair - rival + MergedRivalPenalty);
-            heard[j].weighedMargin =
-                std::min(heard[j].weighedMargin, pair - weighedRival + MergedRivalPenalty);
+        if (mask != marksBefore) {
+            const auto [refined, fading] = LevelFromMarks(signal, mask);
+            return DecodeCalls(refined, calls, final, fading ? refinements - 1 : 0, mask);
         }
     }
+    const Reading reading(clock, signal, std::move(*path), final, grammar, sendableAt, shapes,
+                          smoothedLevels);
+    return ReportParts(reading, clock, signal);
+}
 
-    // The same for a steady part's characters, each mark and gap free to be
-    // a little off its length, the character and its rivals alike; in a
-    // telemetry part, a rival the grammar does not allow in its place
-    // counts less.
-    const auto jitteredMargin = [&](size_t first, size_t count) {
-        double margin = std::numeric_limits<double>::max();
-        // The best rival, each mark and gap a little free, of what starts
-        // near a character's place and ends before `latest`.
-        const auto bestRival = [&](const HeardChar &h, int earliest, int latest) {
-            const int firstBegin = std::max(earliest, h.start - StepsPerUnit / 2);
-            const int lastBegin = h.start + StepsPerUnit / 2;
-            double rival = NegativeInfinity;
-            for (char other : AnyCharacter) {
-                if (DigitOf(other) != DigitOf(h.c))
-                    rival = std::max(rival, jitteredFit(other, firstBegin, lastBegin, latest) -
-                                                rivalPenalty(h, other));
-            }
-            return rival;
-        };
-        double before = 0; // the character before, as it fitted
-        for (size_t i = first; i < first + count; ++i) {
-            const HeardChar &h = heard[i];
-            const auto [earliest, latest] = room(i);
-            const int firstBegin = std::max(earliest, h.start - StepsPerUnit / 2);
-            const int lastBegin = h.start + StepsPerUnit / 2;
-            const double mine = std::max(emit(h.c, size_t(h.stretch), h.start),
-                                         jitteredFit(h.c, firstBegin, lastBegin, latest));
-            margin = std::min(margin, mine - std::max(bestRival(h, earliest, latest), 0.0));
-            if (i > first && mergeable(i - 1))
-                margin = std::min(margin, before + mine -
-                                              bestRival(heard[i - 1], room(i - 1).first, latest) +
-                                              MergedRivalPenalty);
-            before = mine;
-        }
-        return margin;
-    };
-
-    // A call sign counts only when its gaps are key-up too: a carrier fits
-    // any text.
-    const auto keyUpBetween = [&](size_t first, size_t count) {
-        const int last = heard[first + count - 1].end;
-        double marks = 0;
-        for (size_t i = first; i < first + count; ++i)
-            marks += emit(heard[i].c, size_t(heard[i].stretch), heard[i].start);
-        const double gaps = marks - (q[size_t(last)] - q[size_t(heard[first].start)]);
-        return gaps >= 3;
-    };
-    const auto callFits = [&](size_t first) {
-        return keyUpBetween(first, CallSignLetters().size());
-    };
-    // A part ends where a letter gap after it stays key-up: a unit there
-    // half as strong as a unit of its own marks is a character it lost.
-    const auto endsClean = [&](size_t first, size_t count) {
-        double marks = 0;
-        int markSteps = 0;
-        for (size_t i = first; i < first + count; ++i) {
-            marks += emit(heard[i].c, size_t(heard[i].stretch), heard[i].start);
-            for (const auto &[a, b] : shapes[size_t(heard[i].c)][size_t(heard[i].stretch)].marks)
-                markSteps += b - a;
-        }
-        if (markSteps == 0)
-            return true;
-        const double perUnit = marks / markSteps * StepsPerUnit;
-        const int end = heard[first + count - 1].end;
-        for (int from = end + 2 * StepsPerUnit; from + StepsPerUnit <= end + 6 * StepsPerUnit;
-             ++from) {
-            if (from + StepsPerUnit <= steps &&
-                q[size_t(from + StepsPerUnit)] - q[size_t(from)] > 0.5 * perUnit)
-                return false;
-        }
-        return true;
-    };
-
-    // Group the characters into parts, each part's fields with blanks.
-    struct HeardPart
-    {
-        size_t first; // index in heard
-        int part;
-        std::string text;
-        int start;
-        int end;
-        double margin; // of its weakest character, over every rival alike
-        int clear;     // characters that beat their rivals
-        size_t count = 1;
-        double weighedMargin = 0; // over rivals weighed as the beacon sends them
-    };
-    std::vector<HeardPart> parts;
-    for (size_t i = 0; i < heard.size(); ++i) {
-        const Node &node = grammar[size_t(heard[i].node)];
-        if (i == 0 || heard[i].node == 0 || (node.part != 0 && node.field == 0)) {
-            parts.push_back({i,
-                             node.part,
-                             {},
-                             heard[i].start,
-                             heard[i].end,
-                             heard[i].margin,
-                             heard[i].margin > 0 ? 1 : 0,
-                             1,
-                             heard[i].weighedMargin});
-        } else {
-            HeardPart &part = parts.back();
-            if (node.field != grammar[size_t(heard[i - 1].node)].field)
-                part.text += ' ';
-            part.end = heard[i].end;
-            part.margin = std::min(part.margin, heard[i].margin);
-            part.weighedMargin = std::min(part.weighedMargin, heard[i].weighedMargin);
-            part.clear += heard[i].margin > 0 ? 1 : 0;
-            ++part.count;
-        }
-        parts.back().text += heard[i].c;
-    }
-
-    // Whether a part went through a fade: the level at the middle of its
-    // marks, strongest over weakest, spreads wide.
-    const auto throughFade = [&](size_t first, size_t count) {
-        double weakest = std::numeric_limits<double>::max(), strongest = 0;
-        for (size_t i = first; i < first + count; ++i) {
-            for (const auto &[a, b] : shapes[size_t(heard[i].c)][size_t(heard[i].stretch)].marks) {
-                const double middle = origin + (heard[i].start + (a + b) / 2.0) * step;
-                const double level = signal.signal[size_t(std::clamp(middle, 0.0, samples - 1))];
-                weakest = std::min(weakest, level);
-                strongest = std::max(strongest, level);
-            }
-        }
-        return strongest > weakest * std::pow(10.0, FadingSpreadDb / 10);
-    };
-
-    // The beacon keys its word gaps alike: one clearly longer than the
-    // others of its kind holds elements lost in a fade, and the characters
-    // beside it may be others than were sent; one clearly shorter is a
-    // letter gap, read as a word gap between fragments of characters that
-    // a fade or the noise broke. Gaps between parts and gaps between fields
-    // are weighed apart, as a beacon may key them apart.
-    const auto wordGapKind = [&](size_t i) {
-        const Node &before = grammar[size_t(heard[i - 1].node)];
-        const Node &after = grammar[size_t(heard[i].node)];
-        if (after.part == 0 || heard[i].start - heard[i - 1].end >= PauseGap)
-            return 0; // a letter gap, or a pause before a call sign
-        if (after.field == 0)
-            return 1; // before a part
-        return before.field != after.field ? 2 : 0;
-    };
-    // A word gap as keyed: from where the marks either side end and begin,
-    // within half a unit of where the characters' fixed patterns put them.
-    // Jittered elements add up over a long character at a slow speed, and
-    // its pattern, placed where it fits best, may end a unit from its last
-    // mark's end. In a fade's null the marks' edges are lost in the noise:
-    // there the patterns tell more.
-    const auto keyedGap = [&](size_t i, bool faded) {
-        if (faded)
-            return heard[i].start - heard[i - 1].end;
-        constexpr int Reach = StepsPerUnit / 2;
-        const auto within = [&](int k, int lowest) {
-            return std::pair{std::max({k - Reach, lowest, 0}), std::min(k + Reach, steps)};
-        };
-        const auto lastMark =
-            shapes[size_t(heard[i - 1].c)][size_t(heard[i - 1].stretch)].marks.back();
-        const auto firstMark = shapes[size_t(heard[i].c)][size_t(heard[i].stretch)].marks.front();
-        const auto [endFrom, endTo] =
-            within(heard[i - 1].end, heard[i - 1].start + lastMark.first + 1);
-        int end = heard[i - 1].end;
-        for (int k = endFrom; k <= endTo; ++k)
-            end = q[size_t(k)] > q[size_t(end)] ? k : end;
-        const auto [startFrom, startTo] = within(heard[i].start, end + 1);
-        int begin = std::max(heard[i].start, end + 1);
-        for (int k = startFrom; k <= std::min(startTo, heard[i].start + firstMark.second - 1); ++k)
-            begin = q[size_t(k)] < q[size_t(begin)] ? k : begin;
-        return begin - end;
-    };
-    // Until the stream ends, what ends too near the newest audio may yet
-    // grow or change.
-    const auto settled = [&](size_t i) { return settles(heard[i].end); };
-    // The lower median: of two gaps, the longer is the one to question.
-    const auto usualGaps = [&](bool faded) {
-        std::array<std::vector<float>, 3> wordGaps;
-        for (size_t i = 1; i < heard.size() && settled(i); ++i) {
-            if (const int kind = wordGapKind(i))
-                wordGaps[size_t(kind)].push_back(float(keyedGap(i, faded)));
-        }
-        return std::array<double, 3>{0, Percentile(wordGaps[1], 0.5), Percentile(wordGaps[2], 0.5)};
-    };
-    const std::array<std::array<double, 3>, 2> usualGap{usualGaps(false), usualGaps(true)};
-    const auto gapsSteady = [&](const HeardPart &part) {
-        const size_t first = part.first, count = part.count;
-        const bool faded = throughFade(first, count);
-        // After a transmission's last part the search reads on into the
-        // noise, or another station, as a part of its own: the gap to a part
-        // no more than half of whose characters beat their rivals says
-        // nothing of elements lost.
-        const HeardPart *next = &part == &parts.back() ? nullptr : &part + 1;
-        const bool gapAfter = next && 2 * next->clear > int(next->count);
-        const size_t last = std::min(first + count - (gapAfter ? 0 : 1), heard.size() - 1);
-        for (size_t i = std::max<size_t>(first, 1); i <= last && settled(i); ++i) {
-            // Parts and their fields follow one another a word gap apart:
-            // through a fade, a pause before any character of a part is a
-            // null that took characters beside it. Beside another station
-            // such a pause is more often its letters read out of step.
-            if (heard[i].start - heard[i - 1].end >= PauseGap &&
-                grammar[size_t(heard[i].node)].part != 0 && faded)
-                return false;
-            const int kind = wordGapKind(i);
-            if (kind > 0 && std::abs(keyedGap(i, faded) - usualGap[size_t(faded)][size_t(kind)]) >
-                                SteadyGapUnits * StepsPerUnit)
-                return false;
-        }
-        return true;
-    };
-
-    // Whether another signal is plainly keyed beside the tone (62 to 156 Hz
-    // away) in over a tenth of a part's spectra: its marks can fill the
-    // part's gaps or lend it characters. A station farther away lies beyond
-    // the low pass's skirt, keying sidebands and all.
-    const auto besideKeyed = [&](size_t first, size_t count) {
-        const size_t frames = std::min(smoothedLevels.size() / Bins, signal.frequency.size());
-        const auto frameOf = [&](int k) { return TrackSignal::FrameAt(position(k)); };
-        int keyed = 0, all = 0;
-        for (size_t f = frameOf(heard[first].start);
-             f < std::min(frameOf(heard[first + count - 1].end) + 1, frames); ++f) {
-            const int centre = int(std::lround(signal.frequency[f] / BinHz)) - FirstBin;
-            bool beside = false;
-            for (int d = 4; d <= 10 && !beside; ++d) {
-                for (int b : {centre - d, centre + d})
-                    beside = beside || (b >= 0 && b < Bins &&
-                                        smoothedLevels[f * Bins + size_t(b)] > KeyedLevel);
-            }
-            keyed += beside ? 1 : 0;
-            ++all;
-        }
-        return keyed * 10 > all;
-    };
-
-    // How a part is weighed: through a fade every rival counts alike, and
-    // rivals weighed as the beacon sends them give a second, wider test;
-    // elsewhere rivals are weighed as the beacon sends them.
-    enum class Weighing : std::uint8_t { Steady, Beside, Fade };
-    const auto weighing = [&](size_t first, size_t count) {
-        if (throughFade(first, count))
-            return Weighing::Fade;
-        return besideKeyed(first, count) ? Weighing::Beside : Weighing::Steady;
-    };
-
-    const double unitSeconds = unit / BasebandRate;
+// Reports the parts of a reading that pass, behind a call sign heard, and
+// returns the stretches of baseband samples the transmissions heard cover.
+std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const Reading &reading,
+                                                                         const SearchClock &clock,
+                                                                         const TrackSignal &signal)
+{
+    std::vector<std::pair<double, double>> spans;
+    const std::vector<HeardChar> &heard = reading.Heard();
+    const std::vector<HeardPart> &parts = reading.Parts();
+    const double unitSeconds = clock.unit / BasebandRate;
     Transmission *transmission = nullptr;
     double callTime = 0;
     bool callHeard = false;
@@ -2054,44 +2270,23 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
     const auto heardBehindCall = [&](const HeardPart &part) {
         return callHeard && part.part != 0 && part.margin > 0;
     };
-    // Whether a part is whole, or one character from whole.
-    const auto whole = [&](const HeardPart &part) {
-        return grammar[size_t(heard[part.first + part.count - 1].node)].accepting;
-    };
-    const auto oneShort = [&](const HeardPart &part) {
-        const int last = heard[part.first + part.count - 1].node;
-        return std::ranges::any_of(grammar, [&](const Node &m) {
-            return m.accepting && std::ranges::any_of(m.predecessors, [&](const auto &p) {
-                       return p.first == last && p.second != Gap::Pause;
-                   });
-        });
-    };
-    // The keyed level over the noise, on average over a part.
-    const auto overNoise = [&](const HeardPart &part) {
-        const size_t from = size_t(std::clamp(position(part.start), 0.0, samples - 1));
-        const size_t to = size_t(std::clamp(position(part.end), double(from) + 1, samples));
-        double ratio = 0;
-        for (size_t j = from; j < to; ++j)
-            ratio += signal.signal[j] / signal.noise[j];
-        return ratio / double(to - from);
-    };
     // A part's record, in the transmission under way.
     const auto report = [&](const HeardPart &part, double margin) {
-        const size_t from = size_t(std::clamp(position(part.start), 0.0, samples - 1));
+        const size_t from = size_t(std::clamp(clock.Position(part.start), 0.0, clock.samples - 1));
         // The tone where the part begins. A track may hop onto the beacon
         // during the first character, having followed another signal until
         // then: the tone is where it landed.
         size_t toneFrame = signal.TrackFrameAt(double(from));
-        const size_t firstEnds = signal.TrackFrameAt(position(heard[part.first].end));
+        const size_t firstEnds = signal.TrackFrameAt(clock.Position(heard[part.first].end));
         for (size_t f = toneFrame + 1; f <= firstEnds; ++f) {
             if (std::abs(signal.frequency[f] - signal.frequency[f - 1]) > 2 * BinHz)
                 toneFrame = f;
         }
-        const double ratio = overNoise(part);
+        const double ratio = reading.OverNoise(part);
         DecodedPart decoded;
         decoded.part = part.part;
         decoded.text = QString::fromLatin1(part.text.data(), qsizetype(part.text.size()));
-        decoded.timeSeconds = signal.SecondsAt(position(part.start));
+        decoded.timeSeconds = signal.SecondsAt(clock.Position(part.start));
         decoded.frequencyHz = signal.frequency[toneFrame];
         decoded.speedWpm = 1.2 / unitSeconds;
         decoded.snrDb = SnrDb(ratio);
@@ -2102,8 +2297,8 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
     // When the audio reaches this baseband sample.
     const auto heardBy = [&](double j) { return signal.startSeconds + j * Decimation / Rate; };
     for (const HeardPart &part : parts) {
-        const double partEnd = position(part.end);
-        if (!settles(part.end)) {
+        const double partEnd = clock.Position(part.end);
+        if (!reading.Settles(part.end)) {
             // Might yet grow or change. Behind a call sign heard, a part
             // still coming keeps its transmission open, though the part
             // before it was not reported: at 12 WPM two long parts take
@@ -2122,10 +2317,10 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
             // is searched for again as soon as it may be reported.
             if (&part != &parts.back())
                 break;
-            if (!cutShort && whole(part))
-                PlanSearch(heardBy(partEnd + SettleUnits * unit));
-            else if (cutShort && (whole(part) || oneShort(part)))
-                PlanSearch(heardBy(samples + SettleUnits * unit));
+            if (!reading.CutShort() && reading.Whole(part))
+                PlanSearch(heardBy(partEnd + SettleUnits * clock.unit));
+            else if (reading.CutShort() && (reading.Whole(part) || reading.OneShort(part)))
+                PlanSearch(heardBy(clock.samples + SettleUnits * clock.unit));
             break;
         }
         // A part one character short, where the audio ends before that
@@ -2133,23 +2328,24 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         // of one letter is still coming when the search before it ends, and
         // the watch, which may see its first marks and not its last, then
         // searches too early again.
-        if (&part == &parts.back() && heardBehindCall(part) && !whole(part) && oneShort(part) &&
-            samples - partEnd < ShortWaitUnits * unit)
-            PlanSearch(heardBy(samples + SettleUnits * unit));
-        const double time = signal.SecondsAt(position(part.start));
+        if (&part == &parts.back() && heardBehindCall(part) && !reading.Whole(part) &&
+            reading.OneShort(part) && clock.samples - partEnd < ShortWaitUnits * clock.unit)
+            PlanSearch(heardBy(clock.samples + SettleUnits * clock.unit));
+        const double time = signal.SecondsAt(clock.Position(part.start));
         if (part.part == 0) {
             // Parts count only behind a call sign that was heard: most of its
             // characters beat their rivals.
             // A path may stop inside the call sign when the audio does.
             callHeard = part.count == CallSignLetters().size() &&
-                        part.clear >= int(CallSignLetters().size()) - 2 && callFits(part.first);
+                        part.clear >= int(CallSignLetters().size()) - 2 &&
+                        reading.CallFits(part.first);
             call = callHeard ? &part : nullptr;
             if (callHeard) {
-                spans.push_back({position(part.start), partEnd});
+                spans.push_back({clock.Position(part.start), partEnd});
                 heardUnitSeconds = unitSeconds;
             } else if (part.count == CallSignLetters().size()) {
                 rejectedCalls.push_back(
-                    {time, unitSeconds, signal.FrequencyAt(position(part.start))});
+                    {time, unitSeconds, signal.FrequencyAt(clock.Position(part.start))});
             }
             callTime = time;
             transmission = nullptr;
@@ -2166,8 +2362,8 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         // A part too must be key-up between its marks: another station's
         // letters fill the gaps of a text that is not theirs.
         const bool fits =
-            keyUpBetween(part.first, part.count) && endsClean(part.first, part.count) &&
-            gapsSteady(part) &&
+            reading.KeyUpBetween(part.first, part.count) &&
+            reading.EndsClean(part.first, part.count) && reading.GapsSteady(part) &&
             (part.part == 0 || HasShape(2 * part.part - 1, NormaliseCutNumbers(text)));
         // Reported by an earlier search, or in a transmission over: what
         // this search makes of it changes nothing.
@@ -2188,21 +2384,22 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         // their length. Through a fade or beside another station, faint
         // marks leave a rival so free as much room as the character itself:
         // there the marks keep their lengths, and the margin is wider.
-        const Weighing kind = weighing(part.first, part.count);
+        const Weighing kind = reading.Weigh(part.first, part.count);
         const bool steady = kind == Weighing::Steady;
         const double needed = !steady          ? FadingMarginThreshold
                               : part.part == 0 ? CallMarginThreshold
                                                : PartMarginThreshold;
-        const double margin = kind == Weighing::Fade    ? part.margin
-                              : !steady                 ? part.weighedMargin
-                              : fits && !reportedOrOver ? jitteredMargin(part.first, part.count)
-                                                        : part.margin;
+        const double margin = kind == Weighing::Fade ? part.margin
+                              : !steady              ? part.weighedMargin
+                              : fits && !reportedOrOver
+                                  ? reading.JitteredMargin(part.first, part.count)
+                                  : part.margin;
         // Through a fade, a part clear of the noise also passes where it
         // beats the rivals the beacon may send there by a wider margin.
         const bool surely =
             margin >= needed || (kind == Weighing::Fade && part.part != 0 &&
                                  part.weighedMargin >= FadingWeighedMarginThreshold &&
-                                 SnrDb(overNoise(part)) >= FadingWeighedSnrDb);
+                                 SnrDb(reading.OverNoise(part)) >= FadingWeighedSnrDb);
         if (!fits || !surely) {
             // Its reading goes into the text where most of its characters
             // beat their rivals, and none falls far behind. A part's letter
