@@ -18,6 +18,9 @@ constexpr int StepsPerUnit = 4; // the sequence search's clock, steps a unit
 // The call sign, in the letters of the Morse tables.
 const std::string &CallSignLetters();
 
+// Every character a path may hold, and every rival it is weighed against.
+constexpr std::string_view AnyCharacter = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/";
+
 struct Mark
 {
     double start; // units from the start of the character

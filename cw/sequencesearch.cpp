@@ -1,0 +1,390 @@
+#include "cw/sequencesearch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace veltrasat::cw {
+
+namespace {
+
+// Of the places pushed and not dropped, the one with the highest key, the
+// latest of equals: places are pushed in order, at most 64 at a time.
+class SlidingBest
+{
+public:
+    void Push(int place, double key)
+    {
+        while (m_tail != m_head && m_items[(m_tail - 1) & Mask].key <= key)
+            --m_tail;
+        m_items[m_tail++ & Mask] = {place, key};
+    }
+    void DropBefore(int place)
+    {
+        while (m_tail != m_head && m_items[m_head & Mask].place < place)
+            ++m_head;
+    }
+    // -1 when there is none.
+    int Best() const { return m_tail == m_head ? -1 : m_items[m_head & Mask].place; }
+
+private:
+    static constexpr unsigned Mask = 63;
+    struct Item
+    {
+        int place;
+        double key;
+    };
+    std::array<Item, Mask + 1> m_items{};
+    unsigned m_head = 0, m_tail = 0;
+};
+
+// Until the stream ends the best path may stop inside a part: one still
+// being sent must not bend the parts before it into a shape that ends with
+// the audio. Nor may a character the audio stops inside: the path may end
+// before it, credited with the best that any character cut off there
+// scores. credit[k] is that credit for a path ending at step k, from[k]
+// where the character it stands for begins.
+struct CutOff
+{
+    std::vector<double> credit;
+    std::vector<int> from;
+};
+
+CutOff CutOffAfter(const SearchClock &clock, const Shapes &shapes, bool final)
+{
+    const int steps = clock.steps;
+    const size_t width = size_t(steps) + 1;
+    CutOff cutOff{std::vector<double>(width, 0.0), std::vector<int>(width, steps)};
+    if (final)
+        return cutOff;
+    constexpr int Longest = 20 * StepsPerUnit; // "0" stretched
+    double cutScore = 0;
+    int cutFrom = steps;
+    for (int begin = steps - 1; begin >= std::max(0, steps - Longest); --begin) {
+        for (char c : AnyCharacter) {
+            for (const Shape &shape : shapes[size_t(c)]) {
+                if (begin + shape.length <= steps)
+                    continue;
+                const double sum = clock.MarksFit(shape, begin, steps);
+                if (sum > cutScore) {
+                    cutScore = sum;
+                    cutFrom = begin;
+                }
+            }
+        }
+        // A letter gap at least between the path's end and the character.
+        const int k = begin - ShortestLetterGap;
+        if (k >= 0) {
+            cutOff.credit[size_t(k)] = cutScore;
+            cutOff.from[size_t(k)] = cutFrom;
+        }
+    }
+    for (int k = std::max(0, steps - Longest - ShortestLetterGap); k-- > 0;) {
+        cutOff.credit[size_t(k)] = cutScore;
+        cutOff.from[size_t(k)] = cutFrom;
+    }
+    return cutOff;
+}
+
+} // namespace
+
+SearchClock::SearchClock(const std::vector<double> &llrPrefix,
+                         const std::vector<CallCandidate> &calls)
+    : samples(double(llrPrefix.size()) - 1)
+{
+    for (const CallCandidate &c : calls)
+        unit += c.unit / double(calls.size());
+    step = unit / StepsPerUnit;
+    origin = std::max(0.0, calls.front().start - 2 * unit);
+    steps = int((samples - origin) / step) - 1;
+    if (steps < 100)
+        return; // too little to search
+    const auto at = [&](double position) {
+        return llrPrefix[size_t(std::clamp(std::lround(position), 0L, long(samples)))];
+    };
+    q.assign(size_t(steps) + 1, 0.0);
+    for (int k = 0; k < steps; ++k)
+        q[size_t(k) + 1] = at(origin + (k + 1) * step) - at(origin);
+}
+
+std::optional<HeardPath> SearchSequence(const SearchClock &clock, const std::vector<Node> &grammar,
+                                        const Shapes &shapes,
+                                        const std::vector<CallCandidate> &calls, bool final)
+{
+    const std::vector<double> &q = clock.q;
+    const int steps = clock.steps;
+    // Sequence search: best[n][k] scores a path whose character at node n
+    // ends at step k; ready[n][k] a path ready to start node n at step k.
+    const size_t nodes = grammar.size();
+    const size_t width = size_t(steps) + 1;
+    std::vector<float> best(nodes * width, float(NegativeInfinity));
+    std::vector<std::uint8_t> chosen(nodes * width); // character * 4 + stretch
+    std::vector<std::uint8_t> from(nodes * width);   // predecessor index, 255 for a start
+    std::vector<std::int32_t> gapTaken(nodes * width);
+    // Where a transmission may start: at each call sign found, give or take a unit.
+    std::vector<bool> start(width, false);
+    for (const CallCandidate &c : calls) {
+        const int centre = int(std::lround((c.start - clock.origin) / clock.step));
+        for (int k = centre - StepsPerUnit; k <= centre + StepsPerUnit; ++k) {
+            if (k >= 0 && k < int(width))
+                start[size_t(k)] = true;
+        }
+    }
+    std::vector<double> charCost(nodes);
+    for (size_t n = 0; n < nodes; ++n)
+        charCost[n] = std::log(double(grammar[n].allowed.size())) + 0.5;
+    // The best end of anything before a pause, up to each step.
+    std::vector<float> pauseBest(width, float(NegativeInfinity));
+    std::vector<std::int32_t> pauseFrom(width, -1);
+
+    // How well each character ending at the step fits: the same for every
+    // node that allows it, so found once a step for the characters the
+    // grammar has.
+    std::string used;
+    for (const Node &node : grammar) {
+        for (char c : node.allowed) {
+            if (used.find(c) == std::string::npos)
+                used.push_back(c);
+        }
+    }
+    std::vector<double> fits(shapes.size() * Stretches.size(), NegativeInfinity);
+    // Each node's characters at each stretch, by how many steps they take:
+    // those of one length follow the same ready start, so the best of them
+    // is found once a step for every node that allows the same characters,
+    // and a node weighs one choice a length.
+    struct Choice
+    {
+        const double *fit;
+        std::uint8_t pick; // character in the node's allowed ones * 4 + stretch
+    };
+    struct Length
+    {
+        int steps;
+        std::vector<Choice> choices;
+        double fit = NegativeInfinity; // the best of them, this step
+        std::uint8_t pick = 0;
+    };
+    std::vector<std::vector<Length>> lengths; // per set of characters allowed
+    std::vector<size_t> lengthsOf(nodes);
+    std::vector<const std::string *> allowedSets;
+    for (size_t n = 0; n < nodes; ++n) {
+        const std::string &allowed = grammar[n].allowed;
+        const auto same = std::ranges::find_if(
+            allowedSets, [&](const std::string *set) { return *set == allowed; });
+        lengthsOf[n] = size_t(same - allowedSets.begin());
+        if (same != allowedSets.end())
+            continue;
+        allowedSets.push_back(&allowed);
+        std::vector<Length> &set = lengths.emplace_back();
+        for (size_t c = 0; c < allowed.size(); ++c) {
+            for (size_t s = 0; s < Stretches.size(); ++s) {
+                const int length = shapes[size_t(allowed[c])][s].length;
+                auto at = std::ranges::find(set, length, &Length::steps);
+                if (at == set.end())
+                    at = set.insert(std::ranges::upper_bound(set, length, {}, &Length::steps),
+                                    Length{length, {}});
+                at->choices.push_back(
+                    {&fits[size_t(allowed[c]) * Stretches.size() + s], std::uint8_t(c * 4 + s)});
+            }
+        }
+    }
+    // The ties from a node to those before it. The heads of the parts share
+    // theirs: each tie's best gap is found once a step, for all of them.
+    // A gap's cost grows by the same amount each step away from the usual
+    // gap, so on each side of it the best end before the gap is the best of
+    // the predecessor's score plus or minus that much a step, over a window
+    // sliding with the step.
+    struct Tie
+    {
+        int predecessor;
+        Gap kind;
+        int shortest = 0, usual = 0, longest = 0; // gaps in steps
+        SlidingBest shorter{}, longer{};          // ends up to the usual gap before, and earlier
+        double value = NegativeInfinity;
+        std::int32_t gap = 0;
+    };
+    std::vector<Tie> ties;
+    std::vector<std::vector<size_t>> nodeTies(nodes);
+    for (size_t n = 1; n < nodes; ++n) {
+        for (const auto &tied : grammar[n].predecessors) {
+            // Named copies: clang before 16 cannot capture structured bindings.
+            const int predecessor = tied.first;
+            const Gap kind = tied.second;
+            const auto same = std::find_if(ties.begin(), ties.end(), [&](const Tie &tie) {
+                return tie.predecessor == predecessor && tie.kind == kind;
+            });
+            nodeTies[n].push_back(size_t(same - ties.begin()));
+            if (same != ties.end())
+                continue;
+            if (kind == Gap::Word)
+                ties.push_back({predecessor, kind, 5 * StepsPerUnit - 2, WordGap, LongestGap});
+            else
+                ties.push_back(
+                    {predecessor, kind, ShortestLetterGap, LetterGap, 5 * StepsPerUnit - 3});
+        }
+    }
+    // Each node's row of ready starts with as many steps before the audio,
+    // which no path is ready at: a character longer than the audio so far
+    // then scores minus infinity, with no test for it in the loop below.
+    size_t lead = 0;
+    for (const std::vector<Length> &set : lengths)
+        lead = std::max(lead, size_t(set.back().steps));
+    const size_t readyWidth = lead + width;
+    std::vector<float> ready(nodes * readyWidth, float(NegativeInfinity));
+    for (int k = 1; k <= steps; ++k) {
+        // A character ending here lies wholly in the audio: Fit's tests
+        // hold, and are left out of this, the search's busiest loop.
+        for (char c : used) {
+            for (size_t s = 0; s < Stretches.size(); ++s) {
+                const Shape &shape = shapes[size_t(c)][s];
+                const int begin = k - shape.length;
+                double fit = NegativeInfinity;
+                if (begin >= 0) {
+                    fit = 0;
+                    for (const auto &[a, b] : shape.marks)
+                        fit += q[size_t(begin + b)] - q[size_t(begin + a)];
+                }
+                fits[size_t(c) * Stretches.size() + s] = fit;
+            }
+        }
+        for (std::vector<Length> &set : lengths) {
+            for (Length &length : set) {
+                length.fit = NegativeInfinity;
+                for (const Choice &choice : length.choices) {
+                    if (*choice.fit > length.fit) {
+                        length.fit = *choice.fit;
+                        length.pick = choice.pick;
+                    }
+                }
+            }
+        }
+        for (size_t n = 0; n < nodes; ++n) {
+            // A path not ready before a character scores minus infinity with
+            // it, which never wins: no test for it here.
+            const float *readyAt = ready.data() + n * readyWidth + lead + size_t(k);
+            double top = NegativeInfinity;
+            std::uint8_t pick = 0;
+            for (const Length &length : lengths[lengthsOf[n]]) {
+                const double value = readyAt[-length.steps] + length.fit;
+                if (value > top) {
+                    top = value;
+                    pick = length.pick;
+                }
+            }
+            best[n * width + size_t(k)] = float(top - charCost[n]);
+            chosen[n * width + size_t(k)] = pick;
+        }
+        // Ends before a pause: the call sign alone or a part.
+        pauseBest[size_t(k)] = pauseBest[size_t(k) - 1];
+        pauseFrom[size_t(k)] = pauseFrom[size_t(k) - 1];
+        if (k >= PauseGap) {
+            const int kk = k - PauseGap;
+            for (const auto &[predecessor, kind] : grammar[0].predecessors) {
+                const float value = best[size_t(predecessor) * width + size_t(kk)];
+                if (value > pauseBest[size_t(k)]) {
+                    pauseBest[size_t(k)] = value;
+                    pauseFrom[size_t(k)] = std::int32_t(size_t(predecessor) * width + size_t(kk));
+                }
+            }
+        }
+        for (Tie &tie : ties) {
+            // The scores are floats and the costs sixteenths: the sums are
+            // exact, and the gap chosen is the shortest of the best.
+            const float *row = best.data() + size_t(tie.predecessor) * width;
+            if (const int j = k - tie.shortest; j >= 0)
+                tie.shorter.Push(j, double(row[j]) - j * GapCostPerStep);
+            tie.shorter.DropBefore(k - tie.usual);
+            if (const int j = k - tie.usual - 1; j >= 0)
+                tie.longer.Push(j, double(row[j]) + j * GapCostPerStep);
+            tie.longer.DropBefore(k - tie.longest);
+            tie.value = NegativeInfinity;
+            for (const SlidingBest *side : {&tie.shorter, &tie.longer}) {
+                const int j = side->Best();
+                if (j < 0)
+                    continue;
+                const double value = row[j] - std::abs(k - j - tie.usual) * GapCostPerStep;
+                if (value > tie.value) {
+                    tie.value = value;
+                    tie.gap = k - j;
+                }
+            }
+        }
+        for (size_t n = 0; n < nodes; ++n) {
+            double top = NegativeInfinity;
+            const size_t here = n * width + size_t(k);
+            if (n == 0) {
+                if (start[size_t(k)]) {
+                    top = 0;
+                    from[here] = 255;
+                }
+                if (pauseBest[size_t(k)] > top && pauseFrom[size_t(k)] >= 0) {
+                    top = pauseBest[size_t(k)];
+                    from[here] = 254;
+                    gapTaken[here] = pauseFrom[size_t(k)];
+                }
+                ready[n * readyWidth + lead + size_t(k)] = float(top);
+                continue;
+            }
+            for (size_t p = 0; p < nodeTies[n].size(); ++p) {
+                const Tie &tie = ties[nodeTies[n][p]];
+                if (tie.value > top) {
+                    top = tie.value;
+                    from[here] = std::uint8_t(p);
+                    gapTaken[here] = tie.gap;
+                }
+            }
+            ready[n * readyWidth + lead + size_t(k)] = float(top);
+        }
+    }
+
+    // The best path, credited with a character cut off after it.
+    const CutOff cutOff = CutOffAfter(clock, shapes, final);
+    double top = NegativeInfinity;
+    size_t endNode = 0;
+    int endStep = 0;
+    for (size_t n = 0; n < nodes; ++n) {
+        if (final && !grammar[n].accepting)
+            continue;
+        for (int k = 1; k <= steps; ++k) {
+            const double value = best[n * width + size_t(k)] + cutOff.credit[size_t(k)];
+            if (value > top) {
+                top = value;
+                endNode = n;
+                endStep = k;
+            }
+        }
+    }
+    if (top == NegativeInfinity)
+        return std::nullopt;
+    // A character cut off closer than a word gap after the path's end may
+    // belong to the part that ends there: that part is not complete yet.
+    const bool cutShort = cutOff.credit[size_t(endStep)] > 0 &&
+                          cutOff.from[size_t(endStep)] < endStep + 5 * StepsPerUnit;
+    std::vector<HeardChar> heard;
+    size_t n = endNode;
+    int k = endStep;
+    while (true) {
+        const std::uint8_t pick = chosen[n * width + size_t(k)];
+        const char c = grammar[n].allowed[pick / 4];
+        const int begin = k - shapes[size_t(c)][pick % 4].length;
+        heard.push_back({int(n), c, begin, k, 0, pick % 4});
+        const size_t here = n * width + size_t(begin);
+        if (n == 0 && from[here] == 255)
+            break;
+        if (n == 0) {
+            n = size_t(gapTaken[here]) / width;
+            k = int(size_t(gapTaken[here]) % width);
+        } else {
+            const size_t p = from[here];
+            n = size_t(grammar[n].predecessors[p].first);
+            k = begin - gapTaken[here];
+        }
+        if (k < 1)
+            return std::nullopt;
+    }
+    std::reverse(heard.begin(), heard.end());
+    return HeardPath{std::move(heard), cutShort, cutShort ? endStep : steps + 1};
+}
+
+} // namespace veltrasat::cw
