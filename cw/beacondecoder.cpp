@@ -316,6 +316,9 @@ public:
     // A part ends where a letter gap after it stays key-up: a unit there
     // half as strong as a unit of its own marks is a character it lost.
     bool EndsClean(size_t first, size_t count) const;
+    // How much better a part fits ending where it does than with one more
+    // character in its last field; infinite where the field is full.
+    double EndMargin(const HeardPart &part) const;
     // Whether a part's word gaps are keyed alike (see usualGap below).
     bool GapsSteady(const HeardPart &part) const;
     Weighing Weigh(size_t first, size_t count) const
@@ -721,6 +724,37 @@ std::array<double, 3> Reading::UsualGaps(bool faded) const
             wordGaps[size_t(kind)].push_back(float(KeyedGap(i, faded)));
     }
     return {0, Percentile(wordGaps[1], 0.5), Percentile(wordGaps[2], 0.5)};
+}
+
+// In a null a field's last character can sink into the noise, and the
+// field left reads whole: "1 0 2" for "1 0 2V". Where the field may hold
+// another character, the best that fits a letter gap after the last one,
+// before the next character, is a rival of the part as it ends.
+double Reading::EndMargin(const HeardPart &part) const
+{
+    const size_t last = part.first + part.count - 1;
+    const HeardChar &h = m_heard[last];
+    const int latest =
+        last + 1 < m_heard.size() ? m_heard[last + 1].start - ShortestLetterGap : m_clock.steps;
+    double longer = NegativeInfinity;
+    for (const Node &node : m_grammar) {
+        const bool follows = std::ranges::any_of(node.predecessors, [&](const auto &p) {
+            return p.first == h.node && p.second == Gap::Letter;
+        });
+        if (!follows)
+            continue;
+        for (char c : node.allowed) {
+            for (size_t s = 0; s < Stretches.size(); ++s) {
+                const int length = m_shapes[size_t(c)][s].length;
+                for (int begin = h.end + ShortestLetterGap; begin <= h.end + 5 * StepsPerUnit - 3;
+                     ++begin) {
+                    if (begin + length <= latest)
+                        longer = std::max(longer, Fit(c, s, begin));
+                }
+            }
+        }
+    }
+    return longer == NegativeInfinity ? std::numeric_limits<double>::infinity() : -longer;
 }
 
 bool Reading::GapsSteady(const HeardPart &part) const
@@ -1946,7 +1980,14 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
         const double needed = !steady          ? FadingMarginThreshold
                               : part.part == 0 ? CallMarginThreshold
                                                : PartMarginThreshold;
-        const double margin = kind == Weighing::Fade ? part.margin
+        // Through a fade, one more character in the part's last field is a
+        // rival too. Out of fades the tone after a faint part is as faint, a
+        // second character there fits nearly as well as silence, and such a
+        // rival would hold back one-character fields that were sent so.
+        const double endMargin = kind == Weighing::Fade && part.part != 0
+                                     ? reading.EndMargin(part)
+                                     : std::numeric_limits<double>::infinity();
+        const double margin = kind == Weighing::Fade ? std::min(part.margin, endMargin)
                               : !steady              ? part.weighedMargin
                               : fits && !reportedOrOver
                                   ? reading.JitteredMargin(part.first, part.count)
@@ -1954,9 +1995,10 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
         // Through a fade, a part clear of the noise also passes where it
         // beats the rivals the beacon may send there by a wider margin.
         const bool surely =
-            margin >= needed || (kind == Weighing::Fade && part.part != 0 &&
-                                 part.weighedMargin >= FadingWeighedMarginThreshold &&
-                                 SnrDb(reading.OverNoise(part)) >= FadingWeighedSnrDb);
+            margin >= needed ||
+            (kind == Weighing::Fade && part.part != 0 &&
+             std::min(part.weighedMargin, endMargin) >= FadingWeighedMarginThreshold &&
+             SnrDb(reading.OverNoise(part)) >= FadingWeighedSnrDb);
         if (!fits || !surely) {
             // Its reading goes into the text where most of its characters
             // beat their rivals, and none falls far behind. A part's letter

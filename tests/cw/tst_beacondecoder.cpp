@@ -339,6 +339,12 @@ void TestBeaconDecoder::nothingWrongReported_data()
     // much against others: its keyed level is too low to be weighed so.
     QTest::newRow("faint fade: 1 2 V3 heard as 1 1 33")
         << BeaconSimOptions{.snrDb = -3, .wpm = 12, .fadeDb = 20, .seed = 1523};
+    // A null took the last character of a two-character field at the end
+    // of a part, and the field left read whole.
+    QTest::newRow("fade, slow: 1 0 2V heard as 1 0 2")
+        << BeaconSimOptions{.snrDb = -6, .wpm = 12, .fadeDb = 20, .seed = 1532};
+    QTest::newRow("fade, fast: 1 1U 3B heard as 1 1U 3")
+        << BeaconSimOptions{.snrDb = 0, .wpm = 30, .fadeDb = 20, .seed = 40417};
     // A letter gap read as a word gap, between fragments of characters that
     // a null or the noise broke: a field shorter than the one sent.
     QTest::newRow("fade: a letter gap read as a word gap")
