@@ -101,7 +101,8 @@ public:
     // How much better a part fits ending where it does than with one more
     // character in its last field; infinite where the field is full.
     double EndMargin(const HeardPart &part) const;
-    // Whether a part's word gaps are keyed alike (see usualGap below).
+    // Whether a part's word gaps are keyed alike: one clearly longer or
+    // shorter than the usual one of its kind is elements lost or a letter gap.
     bool GapsSteady(const HeardPart &part) const;
     Weighing Weigh(size_t first, size_t count) const
     {
