@@ -117,20 +117,29 @@ double Reading::FitNear(char c, int start, int earliest, int latest) const
     return fit;
 }
 
-// The best rival of each character, any other, and weighed as the
-// beacon sends them there, in a room from `earliest` to `latest`.
-std::pair<double, double> Reading::RivalsNear(const HeardChar &h, char except, int earliest,
-                                              int latest) const
+// The best rival of a character, any other, and weighed as the beacon
+// sends them there, each as `fit` places it; none of the digit `except`
+// stands for, unless that is 0.
+template <typename Fitting>
+std::pair<double, double> Reading::Rivals(const HeardChar &h, char except, Fitting fit) const
 {
     double rival = NegativeInfinity, weighedRival = NegativeInfinity;
     for (char other : AnyCharacter) {
         if (except != 0 && DigitOf(other) == DigitOf(except))
             continue;
-        const double fit = FitNear(other, h.start, earliest, latest);
-        rival = std::max(rival, fit);
-        weighedRival = std::max(weighedRival, fit - RivalPenalty(h, other));
+        const double fitted = fit(other);
+        rival = std::max(rival, fitted);
+        weighedRival = std::max(weighedRival, fitted - RivalPenalty(h, other));
     }
     return {rival, weighedRival};
+}
+
+// The best rivals placed as a character is, in a room from `earliest` to
+// `latest`.
+std::pair<double, double> Reading::RivalsNear(const HeardChar &h, char except, int earliest,
+                                              int latest) const
+{
+    return Rivals(h, except, [&](char c) { return FitNear(c, h.start, earliest, latest); });
 }
 
 // How much better each character fits than its best rival with another
@@ -178,13 +187,8 @@ double Reading::JitteredMargin(size_t first, size_t count) const
     const auto bestRival = [&](const HeardChar &h, int earliest, int latest) {
         const int firstBegin = std::max(earliest, h.start - StepsPerUnit / 2);
         const int lastBegin = h.start + StepsPerUnit / 2;
-        double rival = NegativeInfinity;
-        for (char other : AnyCharacter) {
-            if (DigitOf(other) != DigitOf(h.c))
-                rival = std::max(rival, JitteredFit(other, firstBegin, lastBegin, latest) -
-                                            RivalPenalty(h, other));
-        }
-        return rival;
+        return Rivals(h, h.c, [&](char c) { return JitteredFit(c, firstBegin, lastBegin, latest); })
+            .second;
     };
     double before = 0; // the character before, as it fitted
     for (size_t i = first; i < first + count; ++i) {
@@ -387,7 +391,7 @@ double Reading::EndMargin(const HeardPart &part) const
         for (char c : node.allowed) {
             for (size_t s = 0; s < Stretches.size(); ++s) {
                 const int length = m_shapes[size_t(c)][s].length;
-                for (int begin = h.end + ShortestLetterGap; begin <= h.end + 5 * StepsPerUnit - 3;
+                for (int begin = h.end + ShortestLetterGap; begin <= h.end + LongestLetterGap;
                      ++begin) {
                     if (begin + length <= latest)
                         longer = std::max(longer, Fit(c, s, begin));

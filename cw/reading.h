@@ -126,6 +126,8 @@ private:
     double RivalPenalty(const HeardChar &h, char other) const;
     bool Mergeable(size_t i) const;
     double FitNear(char c, int start, int earliest, int latest) const;
+    template <typename Fitting>
+    std::pair<double, double> Rivals(const HeardChar &h, char except, Fitting fit) const;
     std::pair<double, double> RivalsNear(const HeardChar &h, char except, int earliest,
                                          int latest) const;
     void WeighCharacters();

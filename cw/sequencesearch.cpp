@@ -218,10 +218,9 @@ std::optional<HeardPath> SearchSequence(const SearchClock &clock, const std::vec
             if (same != ties.end())
                 continue;
             if (kind == Gap::Word)
-                ties.push_back({predecessor, kind, 5 * StepsPerUnit - 2, WordGap, LongestGap});
+                ties.push_back({predecessor, kind, ShortestWordGap, WordGap, LongestGap});
             else
-                ties.push_back(
-                    {predecessor, kind, ShortestLetterGap, LetterGap, 5 * StepsPerUnit - 3});
+                ties.push_back({predecessor, kind, ShortestLetterGap, LetterGap, LongestLetterGap});
         }
     }
     // Each node's row of ready starts with as many steps before the audio,

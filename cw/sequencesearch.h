@@ -39,11 +39,14 @@ struct HeardChar
     double weighedMargin = 0; // over rivals weighed as the beacon sends them
 };
 
-// Gaps on the sequence search's clock.
+// Gaps on the sequence search's clock: a letter gap is 2 to 5 units less
+// a few steps, a word gap from there to 14 units.
 constexpr int LetterGap = 3 * StepsPerUnit;
 constexpr int WordGap = 7 * StepsPerUnit;
 constexpr int PauseGap = 12 * StepsPerUnit;
 constexpr int ShortestLetterGap = 2 * StepsPerUnit;
+constexpr int LongestLetterGap = 5 * StepsPerUnit - 3;
+constexpr int ShortestWordGap = 5 * StepsPerUnit - 2;
 // A gap costs this much a step it is longer or shorter than its kind's usual.
 constexpr double GapCostPerStep = 0.25 / StepsPerUnit;
 constexpr int LongestGap = 14 * StepsPerUnit;
