@@ -105,6 +105,8 @@ private Q_SLOTS:
     void nothingFromNoise();
     void badSamples_data();
     void badSamples();
+    void simulatorReadsFadePeriods_data();
+    void simulatorReadsFadePeriods();
 };
 
 void TestBeaconDecoder::decodesBeacon_data()
@@ -634,6 +636,39 @@ void TestBeaconDecoder::badSamples()
     for (float &sample : recording.samples)
         sample = value;
     QCOMPARE(Decode(recording, 4096).size(), size_t(0));
+}
+
+// A fade period of 0 or less, or MIN over MAX, once made a recording of NaN.
+void TestBeaconDecoder::simulatorReadsFadePeriods_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::newRow("range") << u"3,12"_s << true << 3.0 << 12.0;
+    QTest::newRow("one period") << u"1.5"_s << true << 1.5 << 1.5;
+    QTest::newRow("equal ends") << u"4,4"_s << true << 4.0 << 4.0;
+    QTest::newRow("zero") << u"0,3"_s << false << 3.0 << 12.0;
+    QTest::newRow("negative") << u"-1"_s << false << 3.0 << 12.0;
+    QTest::newRow("backwards") << u"5,2"_s << false << 3.0 << 12.0;
+    QTest::newRow("not a number") << u"nan,3"_s << false << 3.0 << 12.0;
+    QTest::newRow("words") << u"slow,fast"_s << false << 3.0 << 12.0;
+    QTest::newRow("trailing text") << u"3s,12"_s << false << 3.0 << 12.0;
+    QTest::newRow("missing end") << u"3,"_s << false << 3.0 << 12.0;
+    QTest::newRow("empty") << QString() << false << 3.0 << 12.0;
+}
+
+void TestBeaconDecoder::simulatorReadsFadePeriods()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QFETCH(double, low);
+    QFETCH(double, high);
+    BeaconSimOptions options{.fadeMinPeriod = 3, .fadeMaxPeriod = 12};
+    QCOMPARE(ParseFadePeriod(text.toStdString(), options), accepted);
+    // Refused, the options stay as they were.
+    QCOMPARE(options.fadeMinPeriod, low);
+    QCOMPARE(options.fadeMaxPeriod, high);
 }
 
 QTEST_GUILESS_MAIN(TestBeaconDecoder)
