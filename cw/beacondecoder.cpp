@@ -342,9 +342,10 @@ struct BeaconDecoder::State
         wordEnds.push_back(due);
     }
     bool wordEnded = false;
-    // Call signs a search placed whole and settled, and found wanting: not
-    // searched again, so that another station's near-calls cost one search
-    // each, not one at every search while they stay in the buffer.
+    // Call signs a search placed whole and settled, and found wanting, once
+    // for each search that did: not searched again, so that another
+    // station's near-calls cost a search or two each, not one at every
+    // search while they stay in the buffer.
     struct RejectedCall
     {
         double seconds;
@@ -795,11 +796,12 @@ BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final,
         });
     });
     // Nor is a call found wanting before, at the same time, speed and tone.
-    const auto foundWanting = [&](const CallCandidate &c) {
+    // How many searches found it so.
+    const auto timesWanting = [&](const CallCandidate &c) {
         const double time = signal.SecondsAt(c.start);
         const double unitSeconds = c.unit / BasebandRate;
         const double hz = signal.FrequencyAt(c.start);
-        return std::any_of(rejectedCalls.begin(), rejectedCalls.end(), [&](const auto &r) {
+        return std::count_if(rejectedCalls.begin(), rejectedCalls.end(), [&](const auto &r) {
             return std::abs(time - r.seconds) < 1.5 * unitSeconds &&
                    std::abs(unitSeconds / r.unitSeconds - 1) < 0.06 && std::abs(hz - r.hz) < 30;
         });
@@ -838,8 +840,16 @@ BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final,
                   [](const CallCandidate &a, const CallCandidate &b) { return a.start < b.start; });
         // A speed whose calls were all found wanting counts as searched, so
         // that the calls searched next are those that would have been.
+        // Beside a new call, one found wanting is searched once more (the
+        // audio since may have lifted its level), then not: a path from it
+        // may read on over the calls after it, which then are never placed
+        // nor found wanting, and every search would start from it.
+        const bool allWanting =
+            std::all_of(group.begin(), group.end(),
+                        [&](const CallCandidate &c) { return timesWanting(c) > 0; });
+        std::erase_if(group, [&](const CallCandidate &c) { return timesWanting(c) > 1; });
         std::vector<std::pair<double, double>> spans;
-        if (!std::all_of(group.begin(), group.end(), foundWanting)) {
+        if (!allWanting && !group.empty()) {
             if (!following) {
                 following = signal;
                 CapByEnvelope(*following, true);
