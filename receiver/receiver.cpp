@@ -192,18 +192,20 @@ bool Receiver::Start(std::unique_ptr<AudioInput> input)
                     });
                 }
             }
-            const BlockLevel level = LevelOf(clean);
-            s.level.rmsDb = std::max(s.level.rmsDb, level.rmsDb);
-            s.level.peakDb = std::max(s.level.peakDb, level.peakDb);
-
-            // The lines, each at the audio time it ends.
+            // The lines, each at the audio time it ends, and each with the
+            // level of the audio since the line before: a block may hold
+            // several lines.
             size_t done = 0;
             const std::span<const float> all(clean);
             const auto perLine =
                 size_t(std::lround(s.sampleRate / s.waterfall->Options().linesPerSecond));
             while (done < all.size()) {
                 const size_t take = std::min(all.size() - done, perLine);
-                for (std::vector<float> &line : s.waterfall->Feed(all.subspan(done, take))) {
+                const std::span<const float> piece = all.subspan(done, take);
+                const BlockLevel level = LevelOf(piece);
+                s.level.rmsDb = std::max(s.level.rmsDb, level.rmsDb);
+                s.level.peakDb = std::max(s.level.peakDb, level.peakDb);
+                for (std::vector<float> &line : s.waterfall->Feed(piece)) {
                     const double seconds = double(s.samples + qint64(done + take)) / s.sampleRate;
                     if (s.locked) {
                         const int around = s.waterfall->ColumnOf(s.lockHz);

@@ -107,6 +107,8 @@ private Q_SLOTS:
     void partsArriveWithinASecondAtRealPace();
     void clickLocksOntoATone_data();
     void clickLocksOntoATone();
+    void levelFollowsTheInput_data();
+    void levelFollowsTheInput();
     void recordingIsValidAfter_data();
     void recordingIsValidAfter();
     void recordingDecodesAgain();
@@ -242,6 +244,38 @@ void TestListening::clickLocksOntoATone()
     }
     m_receiver->findChild<QPushButton *>(u"AutoButton"_s)->click();
     QVERIFY(!m_receiver->Engine()->IsLocked());
+}
+
+void TestListening::levelFollowsTheInput_data()
+{
+    QTest::addColumn<double>("pace");
+    QTest::addColumn<int>("blockMilliseconds");
+    QTest::newRow("blocks shorter than a waterfall line") << 1.0 << 20;
+    QTest::newRow("blocks of several lines") << 1.0 << 200;
+    QTest::newRow("played fast") << 4.0 << 20;
+}
+
+void TestListening::levelFollowsTheInput()
+{
+    QFETCH(double, pace);
+    QFETCH(int, blockMilliseconds);
+    const SimulatedRecording beacon = Beacon(9);
+    double sum = 0;
+    for (float x : beacon.samples)
+        sum += double(x) * x;
+    const double rmsDb = 10 * std::log10(sum / double(beacon.samples.size()));
+    UseFake(beacon, {.pace = pace, .blockMilliseconds = blockMilliseconds});
+    QSignalSpy levels(m_receiver->Engine(), &Receiver::LevelChanged);
+    m_receiver->StartListening();
+    QTRY_VERIFY_WITH_TIMEOUT(levels.count() >= 50, 20000);
+    m_receiver->StopListening();
+    // Noise alone and a mark stand within a few dB of the whole's level;
+    // a line with no level of its own would read as silence.
+    for (const QList<QVariant> &level : std::as_const(levels)) {
+        const double db = level.at(0).toDouble();
+        QVERIFY2(std::abs(db - rmsDb) < 10,
+                 qPrintable(u"%1 dB, the input %2 dB"_s.arg(db).arg(rmsDb)));
+    }
 }
 
 void TestListening::recordingIsValidAfter_data()
