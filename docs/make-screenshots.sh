@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Makes docs/main-window.png and docs/info-window.png again, on a real X
-# server (Xvfb), with the fonts a Linux desktop has after
-# scripts/install-deps.sh.
+# Makes docs/main-window.png, docs/info-window.png and
+# docs/receiver-window.png again, on a real X server (Xvfb), with the fonts
+# a Linux desktop has after scripts/install-deps.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
