@@ -1,8 +1,9 @@
 // The beacon decoder measured on simulated recordings: a grid of SNR x speed
-// x impairment (clean, Doppler drift, fading, another station nearby) with
-// character error rate and parts recovered exactly, next to
-// Debian's morse2ascii on the same files; the false-alarm cases; the speed in
-// multiples of real time on one core; the peak memory of a long recording.
+// x impairment (clean, Doppler drift, fading, another station nearby, or a
+// steady carrier beside a drifting beacon) with character error rate and parts
+// recovered exactly, next to Debian's morse2ascii on the same files; the
+// false-alarm cases; the speed in multiples of real time on one core; the
+// peak memory of a long recording.
 // Too slow for CI: run by hand (see the README).
 
 #include "cw/beacondecoder.h"
@@ -177,8 +178,10 @@ void Score(const SimulatedRecording &recording, const Decoded &decoded, const QS
         tally.baselineErrors +=
             std::min<double>(double(sent.size()) * 3, EditDistance(baseline, sent));
     if (verbose) {
-        std::printf("  sent: %s (%.0f Hz)\n  got:  %s\n", qPrintable(sent),
-                    recording.startFrequencyHz, qPrintable(decoded.text));
+        std::printf("  sent: %s (%.0f Hz", qPrintable(sent), recording.startFrequencyHz);
+        if (recording.birdieHz > 0)
+            std::printf(", a carrier at %.0f Hz", recording.birdieHz);
+        std::printf(")\n  got:  %s\n", qPrintable(decoded.text));
         for (size_t i = 0; i < decoded.parts.size(); ++i) {
             const DecodedPart &part = decoded.parts[i];
             std::printf("    part %d %-12s t=%.2f f=%.0f wpm=%.1f snr=%.1f conf=%.3f at %.2f\n",
@@ -228,7 +231,8 @@ int main(int argc, char **argv)
                                   u"10,6,3,0,-3,-6,-9,-12"_s);
     const QCommandLineOption speeds(u"wpm"_s, u"Speeds"_s, u"list"_s, u"12,20,30"_s);
     const QCommandLineOption kinds(u"impairments"_s,
-                                   u"clean, drift, fade, other (another station nearby)"_s,
+                                   u"clean, drift, fade, other (another station nearby), "
+                                   u"birdie (drift past a steady carrier 10 dB over the beacon)"_s,
                                    u"list"_s, u"clean,drift,fade,other"_s);
     const QCommandLineOption rate(u"rate"_s, u"Sample rate"_s, u"Hz"_s, u"8000"_s);
     const QCommandLineOption noBaseline(u"no-baseline"_s, u"Do not run morse2ascii"_s);
@@ -315,7 +319,8 @@ int main(int argc, char **argv)
                         options.sampleRate = parser.value(rate).toInt();
                         options.snrDb = snr.toDouble();
                         options.wpm = speed.toDouble();
-                        options.drift = kind == u"drift"_s;
+                        options.drift = kind == u"drift"_s || kind == u"birdie"_s;
+                        options.birdieDb = kind == u"birdie"_s ? 10 : 0;
                         options.fadeDb = kind == u"fade"_s ? parser.value(fadeDepth).toDouble() : 0;
                         options.fadeMinPeriod = fading.fadeMinPeriod;
                         options.fadeMaxPeriod = fading.fadeMaxPeriod;

@@ -228,7 +228,6 @@ SimulatedRecording SimulateBeacon(const BeaconSimOptions &options)
     const double noiseSigma = 1;
     const double snr = std::pow(10.0, options.snrDb / 10);
     const double amplitude = std::sqrt(2 * snr * noiseSigma * noiseSigma * 2500.0 / (rate / 2.0));
-    const double scale = 0.12 / std::sqrt(noiseSigma * noiseSigma + amplitude * amplitude / 4);
 
     // Another station nearby, sending random groups at its own speed.
     std::vector<float> other;
@@ -273,6 +272,15 @@ SimulatedRecording SimulateBeacon(const BeaconSimOptions &options)
 
     recording.samples.resize(count);
     double signalPhase = Uniform(random, 0, 2 * std::numbers::pi);
+    // A birdie, drawn last so that nothing else changes with it.
+    const double birdieAmplitude =
+        options.birdieDb > 0 ? amplitude * std::pow(10.0, options.birdieDb / 20) : 0;
+    const double birdieHz = birdieAmplitude > 0 ? Uniform(random, 400, 2600) : 0;
+    recording.birdieHz = birdieHz;
+    double birdiePhase = birdieAmplitude > 0 ? Uniform(random, 0, 2 * std::numbers::pi) : 0;
+    // Full scale leaves room for the birdie too.
+    const double scale = 0.12 / std::sqrt(noiseSigma * noiseSigma + amplitude * amplitude / 4 +
+                                          birdieAmplitude * birdieAmplitude / 2);
     double otherPhase = 0;
     const bool keyed = options.beacon || options.carrier;
     for (size_t n = 0; n < count; ++n) {
@@ -287,6 +295,11 @@ SimulatedRecording SimulateBeacon(const BeaconSimOptions &options)
             otherPhase = std::fmod(otherPhase + 2 * std::numbers::pi * otherFrequency / rate,
                                    2 * std::numbers::pi);
             x += otherAmplitude * other[n] * std::sin(otherPhase);
+        }
+        if (birdieAmplitude > 0) {
+            birdiePhase = std::fmod(birdiePhase + 2 * std::numbers::pi * birdieHz / rate,
+                                    2 * std::numbers::pi);
+            x += birdieAmplitude * std::sin(birdiePhase);
         }
         recording.samples[n] = float(x * scale);
     }

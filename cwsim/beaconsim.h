@@ -22,6 +22,9 @@ struct BeaconSimOptions
     bool beacon = true;        // false: no beacon at all
     bool carrier = false;      // a steady carrier instead of the beacon
     bool otherStation = false; // a station nearby sending random five-character groups
+    // A steady carrier (a receiver's birdie) this many dB over the beacon,
+    // somewhere in 400 to 2600 Hz; none at 0 or under.
+    double birdieDb = 0;
     int transmissions = 1;
     double leadSeconds = 2;
     double trailSeconds = 2;
@@ -48,6 +51,7 @@ struct SimulatedRecording
     std::vector<std::string> transmissions; // as sent, one a transmission
     std::vector<SimulatedPart> parts;
     double startFrequencyHz = 0;
+    double birdieHz = 0; // none at 0
 };
 
 // Sets the fade's periods from "MIN,MAX" or one number of seconds; false,

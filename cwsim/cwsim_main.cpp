@@ -31,10 +31,12 @@ int main(int argc, char **argv)
         u"fade-period"_s, u"Seconds from one null to the next, as min,max"_s, u"s"_s, u"3,12"_s);
     const QCommandLineOption other(u"other"_s, u"Another station nearby"_s);
     const QCommandLineOption carrier(u"carrier"_s, u"A steady carrier, no beacon"_s);
+    const QCommandLineOption birdie(
+        u"birdie"_s, u"A steady carrier beside the beacon, dB over it"_s, u"dB"_s, u"0"_s);
     const QCommandLineOption noBeacon(u"no-beacon"_s, u"No beacon"_s);
     const QCommandLineOption seconds(u"seconds"_s, u"Length at least"_s, u"s"_s, u"0"_s);
-    parser.addOptions(
-        {snr, wpm, rate, seed, count, drift, fade, fadePeriod, other, carrier, noBeacon, seconds});
+    parser.addOptions({snr, wpm, rate, seed, count, drift, fade, fadePeriod, other, carrier, birdie,
+                       noBeacon, seconds});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(1);
@@ -53,6 +55,7 @@ int main(int argc, char **argv)
     }
     options.otherStation = parser.isSet(other);
     options.carrier = parser.isSet(carrier);
+    options.birdieDb = parser.value(birdie).toDouble();
     options.beacon = !parser.isSet(noBeacon);
     options.minSeconds = parser.value(seconds).toDouble();
     const SimulatedRecording recording = SimulateBeacon(options);

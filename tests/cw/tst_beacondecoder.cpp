@@ -127,6 +127,9 @@ void TestBeaconDecoder::decodesBeacon_data()
         << BeaconSimOptions{.snrDb = 20, .wpm = 20, .drift = true, .seed = 8101};
     QTest::newRow("very strong, another station")
         << BeaconSimOptions{.snrDb = 30, .wpm = 20, .otherStation = true, .seed = 8201};
+    // A receiver's birdie, 10 dB stronger than the beacon, is no track's to follow.
+    QTest::newRow("a steady carrier elsewhere")
+        << BeaconSimOptions{.snrDb = 3, .wpm = 20, .birdieDb = 10, .seed = 7};
     // Every character clearly ahead of its rivals, but by less than once
     // asked of all parts.
     QTest::newRow("weak, -9 dB") << BeaconSimOptions{.snrDb = -9, .wpm = 20, .seed = 1005};
