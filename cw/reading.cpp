@@ -184,10 +184,11 @@ double Reading::JitteredMargin(size_t first, size_t count) const
     double margin = std::numeric_limits<double>::max();
     // The best rival, each mark and gap a little free, of what starts
     // near a character's place and ends before `latest`.
-    const auto bestRival = [&](const HeardChar &h, int earliest, int latest) {
+    const auto bestRival = [&](const HeardChar &h, char except, int earliest, int latest) {
         const int firstBegin = std::max(earliest, h.start - StepsPerUnit / 2);
         const int lastBegin = h.start + StepsPerUnit / 2;
-        return Rivals(h, h.c, [&](char c) { return JitteredFit(c, firstBegin, lastBegin, latest); })
+        return Rivals(h, except,
+                      [&](char c) { return JitteredFit(c, firstBegin, lastBegin, latest); })
             .second;
     };
     double before = 0; // the character before, as it fitted
@@ -197,10 +198,11 @@ double Reading::JitteredMargin(size_t first, size_t count) const
         const int firstBegin = std::max(earliest, h.start - StepsPerUnit / 2);
         const int lastBegin = h.start + StepsPerUnit / 2;
         const double mine = std::max(Fit(h), JitteredFit(h.c, firstBegin, lastBegin, latest));
-        margin = std::min(margin, mine - std::max(bestRival(h, earliest, latest), 0.0));
+        margin = std::min(margin, mine - std::max(bestRival(h, h.c, earliest, latest), 0.0));
+        // A pair's rivals are the characters that fill its room alone, any of them.
         if (i > first && Mergeable(i - 1))
             margin = std::min(margin, before + mine -
-                                          bestRival(m_heard[i - 1], Room(i - 1).first, latest) +
+                                          bestRival(m_heard[i - 1], 0, Room(i - 1).first, latest) +
                                           MergedRivalPenalty);
         before = mine;
     }

@@ -379,6 +379,10 @@ void TestBeaconDecoder::nothingWrongReported_data()
         << BeaconSimOptions{.snrDb = 6, .wpm = 12, .jitter = 0.1, .seed = 5032};
     QTest::newRow("jittered keying, drifting: 4 heard as EU")
         << BeaconSimOptions{.snrDb = 6, .wpm = 12, .jitter = 0.1, .drift = true, .seed = 5214};
+    // Here the one character filling the pair's room was left out of its
+    // rivals, being the digit of the pair's first letter (V, a cut 3).
+    QTest::newRow("jittered keying, another station: 3 heard as VT") << BeaconSimOptions{
+        .snrDb = 3, .wpm = 20, .jitter = 0.1, .otherStation = true, .seed = 5659};
     // A battery's field is a byte: three octal digits never begin with 4.
     QTest::newRow("weak and fast: a byte heard as 4V6")
         << BeaconSimOptions{.snrDb = -9, .wpm = 30, .seed = 1220};
