@@ -272,7 +272,8 @@ SimulatedRecording SimulateBeacon(const BeaconSimOptions &options)
 
     recording.samples.resize(count);
     double signalPhase = Uniform(random, 0, 2 * std::numbers::pi);
-    // A birdie, drawn last so that nothing else changes with it.
+    // A birdie, drawn after the beacon and the other station, which are then
+    // the same with it as without; only the noise is drawn anew.
     const double birdieAmplitude =
         options.birdieDb > 0 ? amplitude * std::pow(10.0, options.birdieDb / 20) : 0;
     const double birdieHz = birdieAmplitude > 0 ? Uniform(random, 400, 2600) : 0;
