@@ -849,7 +849,7 @@ BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final,
                         [&](const CallCandidate &c) { return timesWanting(c) > 0; });
         std::erase_if(group, [&](const CallCandidate &c) { return timesWanting(c) > 1; });
         std::vector<std::pair<double, double>> spans;
-        if (!allWanting && !group.empty()) {
+        if (!allWanting) { // then a call never found wanting is left
             if (!following) {
                 following = signal;
                 CapByEnvelope(*following, true);

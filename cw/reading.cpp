@@ -182,22 +182,20 @@ void Reading::WeighCharacters()
 double Reading::JitteredMargin(size_t first, size_t count) const
 {
     double margin = std::numeric_limits<double>::max();
-    // The best rival, each mark and gap a little free, of what starts
-    // near a character's place and ends before `latest`.
+    // How well `c` fits starting near h's place, each mark and gap a little
+    // free, and ending before `latest`; and the best rival so placed.
+    const auto placed = [&](char c, const HeardChar &h, int earliest, int latest) {
+        return JitteredFit(c, std::max(earliest, h.start - StepsPerUnit / 2),
+                           h.start + StepsPerUnit / 2, latest);
+    };
     const auto bestRival = [&](const HeardChar &h, char except, int earliest, int latest) {
-        const int firstBegin = std::max(earliest, h.start - StepsPerUnit / 2);
-        const int lastBegin = h.start + StepsPerUnit / 2;
-        return Rivals(h, except,
-                      [&](char c) { return JitteredFit(c, firstBegin, lastBegin, latest); })
-            .second;
+        return Rivals(h, except, [&](char c) { return placed(c, h, earliest, latest); }).second;
     };
     double before = 0; // the character before, as it fitted
     for (size_t i = first; i < first + count; ++i) {
         const HeardChar &h = m_heard[i];
         const auto [earliest, latest] = Room(i);
-        const int firstBegin = std::max(earliest, h.start - StepsPerUnit / 2);
-        const int lastBegin = h.start + StepsPerUnit / 2;
-        const double mine = std::max(Fit(h), JitteredFit(h.c, firstBegin, lastBegin, latest));
+        const double mine = std::max(Fit(h), placed(h.c, h, earliest, latest));
         margin = std::min(margin, mine - std::max(bestRival(h, h.c, earliest, latest), 0.0));
         // A pair's rivals are the characters that fill its room alone, any of them.
         if (i > first && Mergeable(i - 1))
