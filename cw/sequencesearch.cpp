@@ -119,8 +119,7 @@ std::optional<HeardPath> SearchSequence(const SearchClock &clock, const std::vec
     const size_t nodes = grammar.size();
     const size_t width = size_t(steps) + 1;
     std::vector<float> best(nodes * width, float(NegativeInfinity));
-    std::vector<std::uint8_t> chosen(nodes * width); // character * 4 + stretch
-    std::vector<std::uint8_t> from(nodes * width);   // predecessor index, 255 for a start
+    std::vector<std::uint8_t> from(nodes * width); // predecessor index, 255 for a start
     std::vector<std::int32_t> gapTaken(nodes * width);
     // Where a transmission may start: at each call sign found, give or take a unit.
     std::vector<bool> start(width, false);
@@ -140,32 +139,62 @@ std::optional<HeardPath> SearchSequence(const SearchClock &clock, const std::vec
 
     // How well each character ending at the step fits: the same for every
     // node that allows it, so found once a step for the characters the
-    // grammar has.
-    std::string used;
+    // grammar has, their marks side by side.
+    struct FlatShape
+    {
+        int length;
+        size_t first, last; // in marks
+    };
+    std::vector<std::pair<int, int>> marks;
+    std::vector<FlatShape> flat(shapes.size() * Stretches.size(), FlatShape{0, 0, 0});
+    std::vector<size_t> used; // in flat
+    std::vector<bool> isUsed(flat.size(), false);
     for (const Node &node : grammar) {
         for (char c : node.allowed) {
-            if (used.find(c) == std::string::npos)
-                used.push_back(c);
+            for (size_t s = 0; s < Stretches.size(); ++s) {
+                const size_t index = size_t(c) * Stretches.size() + s;
+                if (isUsed[index])
+                    continue;
+                isUsed[index] = true;
+                const Shape &shape = shapes[size_t(c)][s];
+                flat[index] = {shape.length, marks.size(), marks.size() + shape.marks.size()};
+                marks.insert(marks.end(), shape.marks.begin(), shape.marks.end());
+                used.push_back(index);
+            }
         }
     }
-    std::vector<double> fits(shapes.size() * Stretches.size(), NegativeInfinity);
+    std::vector<double> fits(flat.size(), NegativeInfinity);
+    // How well a character at a stretch fits ending at step k: the same
+    // sums in the same order wherever it is asked for, so that the path
+    // traced back picks what the search weighed.
+    const auto fitAt = [&](size_t index, int k) {
+        const FlatShape &shape = flat[index];
+        const int begin = k - shape.length;
+        if (begin < 0)
+            return NegativeInfinity;
+        const double *at = q.data() + begin;
+        double fit = 0;
+        for (size_t m = shape.first; m < shape.last; ++m)
+            fit += at[marks[m].second] - at[marks[m].first];
+        return fit;
+    };
     // Each node's characters at each stretch, by how many steps they take:
     // those of one length follow the same ready start, so the best of them
     // is found once a step for every node that allows the same characters,
-    // and a node weighs one choice a length.
+    // and a node weighs one choice a length. Which character won is found
+    // again only for the characters of the path traced back.
     struct Choice
     {
-        const double *fit;
+        size_t fit;        // in fits
         std::uint8_t pick; // character in the node's allowed ones * 4 + stretch
     };
-    struct Length
+    struct LengthSet
     {
-        int steps;
-        std::vector<Choice> choices;
-        double fit = NegativeInfinity; // the best of them, this step
-        std::uint8_t pick = 0;
+        std::vector<int> steps;                   // ascending
+        std::vector<std::vector<Choice>> choices; // per length
+        std::vector<double> fit;                  // the best choice of each length, this step
     };
-    std::vector<std::vector<Length>> lengths; // per set of characters allowed
+    std::vector<LengthSet> lengths; // per set of characters allowed
     std::vector<size_t> lengthsOf(nodes);
     std::vector<const std::string *> allowedSets;
     for (size_t n = 0; n < nodes; ++n) {
@@ -176,18 +205,21 @@ std::optional<HeardPath> SearchSequence(const SearchClock &clock, const std::vec
         if (same != allowedSets.end())
             continue;
         allowedSets.push_back(&allowed);
-        std::vector<Length> &set = lengths.emplace_back();
+        LengthSet &set = lengths.emplace_back();
         for (size_t c = 0; c < allowed.size(); ++c) {
             for (size_t s = 0; s < Stretches.size(); ++s) {
                 const int length = shapes[size_t(allowed[c])][s].length;
-                auto at = std::ranges::find(set, length, &Length::steps);
-                if (at == set.end())
-                    at = set.insert(std::ranges::upper_bound(set, length, {}, &Length::steps),
-                                    Length{length, {}});
-                at->choices.push_back(
-                    {&fits[size_t(allowed[c]) * Stretches.size() + s], std::uint8_t(c * 4 + s)});
+                const auto at = std::ranges::lower_bound(set.steps, length);
+                const auto i = at - set.steps.begin();
+                if (at == set.steps.end() || *at != length) {
+                    set.steps.insert(at, length);
+                    set.choices.insert(set.choices.begin() + i, std::vector<Choice>());
+                }
+                set.choices[size_t(i)].push_back(
+                    {size_t(allowed[c]) * Stretches.size() + s, std::uint8_t(c * 4 + s)});
             }
         }
+        set.fit.assign(set.steps.size(), NegativeInfinity);
     }
     // The ties from a node to those before it. The heads of the parts share
     // theirs: each tie's best gap is found once a step, for all of them.
@@ -227,52 +259,39 @@ std::optional<HeardPath> SearchSequence(const SearchClock &clock, const std::vec
     // which no path is ready at: a character longer than the audio so far
     // then scores minus infinity, with no test for it in the loop below.
     size_t lead = 0;
-    for (const std::vector<Length> &set : lengths)
-        lead = std::max(lead, size_t(set.back().steps));
+    for (const LengthSet &set : lengths)
+        lead = std::max(lead, size_t(set.steps.back()));
     const size_t readyWidth = lead + width;
     std::vector<float> ready(nodes * readyWidth, float(NegativeInfinity));
     for (int k = 1; k <= steps; ++k) {
         // A character ending here lies wholly in the audio: Fit's tests
         // hold, and are left out of this, the search's busiest loop.
-        for (char c : used) {
-            for (size_t s = 0; s < Stretches.size(); ++s) {
-                const Shape &shape = shapes[size_t(c)][s];
-                const int begin = k - shape.length;
+        for (size_t index : used)
+            fits[index] = fitAt(index, k);
+        for (LengthSet &set : lengths) {
+            for (size_t i = 0; i < set.steps.size(); ++i) {
                 double fit = NegativeInfinity;
-                if (begin >= 0) {
-                    fit = 0;
-                    for (const auto &[a, b] : shape.marks)
-                        fit += q[size_t(begin + b)] - q[size_t(begin + a)];
-                }
-                fits[size_t(c) * Stretches.size() + s] = fit;
-            }
-        }
-        for (std::vector<Length> &set : lengths) {
-            for (Length &length : set) {
-                length.fit = NegativeInfinity;
-                for (const Choice &choice : length.choices) {
-                    if (*choice.fit > length.fit) {
-                        length.fit = *choice.fit;
-                        length.pick = choice.pick;
-                    }
-                }
+                for (const Choice &choice : set.choices[i])
+                    fit = std::max(fit, fits[choice.fit]);
+                set.fit[i] = fit;
             }
         }
         for (size_t n = 0; n < nodes; ++n) {
             // A path not ready before a character scores minus infinity with
-            // it, which never wins: no test for it here.
+            // it, which never wins: no test for it here. Two maxima side by
+            // side, as neither waits on the other.
             const float *readyAt = ready.data() + n * readyWidth + lead + size_t(k);
-            double top = NegativeInfinity;
-            std::uint8_t pick = 0;
-            for (const Length &length : lengths[lengthsOf[n]]) {
-                const double value = readyAt[-length.steps] + length.fit;
-                if (value > top) {
-                    top = value;
-                    pick = length.pick;
-                }
+            const LengthSet &set = lengths[lengthsOf[n]];
+            const size_t count = set.steps.size();
+            double top = NegativeInfinity, other = NegativeInfinity;
+            size_t i = 0;
+            for (; i + 1 < count; i += 2) {
+                top = std::max(top, readyAt[-set.steps[i]] + set.fit[i]);
+                other = std::max(other, readyAt[-set.steps[i + 1]] + set.fit[i + 1]);
             }
-            best[n * width + size_t(k)] = float(top - charCost[n]);
-            chosen[n * width + size_t(k)] = pick;
+            if (i < count)
+                top = std::max(top, readyAt[-set.steps[i]] + set.fit[i]);
+            best[n * width + size_t(k)] = float(std::max(top, other) - charCost[n]);
         }
         // Ends before a pause: the call sign alone or a part.
         pauseBest[size_t(k)] = pauseBest[size_t(k) - 1];
@@ -360,11 +379,36 @@ std::optional<HeardPath> SearchSequence(const SearchClock &clock, const std::vec
     // belong to the part that ends there: that part is not complete yet.
     const bool cutShort = cutOff.credit[size_t(endStep)] > 0 &&
                           cutOff.from[size_t(endStep)] < endStep + 5 * StepsPerUnit;
+    // The character at node n ending at step k, chosen as the search chose:
+    // the first of the best, lengths shortest first.
+    const auto pickAt = [&](size_t n, int k) {
+        const LengthSet &set = lengths[lengthsOf[n]];
+        const float *readyAt = ready.data() + n * readyWidth + lead + size_t(k);
+        double top = NegativeInfinity;
+        std::uint8_t pick = 0;
+        for (size_t i = 0; i < set.steps.size(); ++i) {
+            double fit = NegativeInfinity;
+            std::uint8_t lengthPick = 0;
+            for (const Choice &choice : set.choices[i]) {
+                const double value = fitAt(choice.fit, k);
+                if (value > fit) {
+                    fit = value;
+                    lengthPick = choice.pick;
+                }
+            }
+            const double value = readyAt[-set.steps[i]] + fit;
+            if (value > top) {
+                top = value;
+                pick = lengthPick;
+            }
+        }
+        return pick;
+    };
     std::vector<HeardChar> heard;
     size_t n = endNode;
     int k = endStep;
     while (true) {
-        const std::uint8_t pick = chosen[n * width + size_t(k)];
+        const std::uint8_t pick = pickAt(n, k);
         const char c = grammar[n].allowed[pick / 4];
         const int begin = k - shapes[size_t(c)][pick % 4].length;
         heard.push_back({int(n), c, begin, k, 0, pick % 4});
