@@ -129,6 +129,46 @@ double SpectrumSeconds(std::int64_t index)
     return double(index * Hop + FftSize / 2) / Rate;
 }
 
+// How well a call sign starting at each of `starts` (baseband samples, never
+// negative) fits the prefix sums of the log-likelihood ratios: its marks,
+// less its gaps weighed by `gapWeight`. `edges` are the marks' ends in
+// samples from the call's start, `last` its length. Four starts at a time,
+// as their sums do not wait on each other; each in the same order as alone.
+void CallScores(const double *prefix, const std::vector<double> &starts,
+                const std::vector<std::pair<long, long>> &edges, long last, double gapWeight,
+                std::vector<double> &scores)
+{
+    scores.resize(starts.size());
+    // Rounds as std::lround does for a start never negative, inline.
+    const auto at = [&](size_t i) { return prefix + std::ptrdiff_t(starts[i] + 0.5); };
+    const auto score = [&](const double *from, double marks) {
+        const double gaps = from[last] - from[0] - marks;
+        return marks - gapWeight * gaps;
+    };
+    size_t i = 0;
+    for (; i + 4 <= starts.size(); i += 4) {
+        const double *a = at(i), *b = at(i + 1), *c = at(i + 2), *d = at(i + 3);
+        double ma = 0, mb = 0, mc = 0, md = 0;
+        for (const auto &[from, to] : edges) {
+            ma += a[to] - a[from];
+            mb += b[to] - b[from];
+            mc += c[to] - c[from];
+            md += d[to] - d[from];
+        }
+        scores[i] = score(a, ma);
+        scores[i + 1] = score(b, mb);
+        scores[i + 2] = score(c, mc);
+        scores[i + 3] = score(d, md);
+    }
+    for (; i < starts.size(); ++i) {
+        const double *a = at(i);
+        double marks = 0;
+        for (const auto &[from, to] : edges)
+            marks += a[to] - a[from];
+        scores[i] = score(a, marks);
+    }
+}
+
 // Each value's largest neighbour within `reach` either side, of values that
 // lag theirs by `lag`.
 std::vector<float> SlidingMax(const std::vector<float> &values, size_t reach, size_t lag)
@@ -733,6 +773,7 @@ BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final,
     const double gapWeight = markUnits / (callUnits - markUnits);
     std::vector<CallCandidate> candidates;
     std::vector<std::pair<long, long>> edges;
+    std::vector<double> starts, scores;
     for (double wpm = 9.5; wpm <= 37; wpm *= 1.025) {
         const double unit = 1.2 / wpm * BasebandRate;
         const double step = std::max(1.0, unit / StepsPerUnit);
@@ -743,15 +784,13 @@ BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final,
         edges.clear();
         for (const Mark &mark : callMarks)
             edges.push_back({std::lround(mark.start * unit), std::lround(mark.end * unit)});
-        const long last = std::lround(span);
-        for (double start = 0; start + span < samples; start += step) {
-            // Rounds as std::lround does for a start never negative, inline.
-            const double *at = prefix.data() + std::ptrdiff_t(start + 0.5);
-            double marks = 0;
-            for (const auto &[from, to] : edges)
-                marks += at[to] - at[from];
-            const double gaps = at[last] - at[0] - marks;
-            const double sum = marks - gapWeight * gaps;
+        starts.clear();
+        for (double start = 0; start + span < samples; start += step)
+            starts.push_back(start);
+        CallScores(prefix.data(), starts, edges, std::lround(span), gapWeight, scores);
+        for (size_t i = 0; i < starts.size(); ++i) {
+            const double start = starts[i];
+            const double sum = scores[i];
             if (sum > rising.score)
                 rising = {sum, start, unit};
             if (sum < previous && rising.score > CallThreshold && start > rising.start + unit) {
