@@ -32,17 +32,18 @@ std::vector<int> StrongestPath(const std::vector<float> &ridge)
         for (size_t b = 0; b < Bins; ++b) {
             const bool stayAfterMove = moved[b + 1] > stayed[b + 1];
             nextStayed[b + 1] = (stayAfterMove ? moved[b + 1] : stayed[b + 1]) + row[b];
-            double top = NegativeInfinity;
+            // The first of the best of the four ways in, chosen without a
+            // branch: which wins is as hard to foretell as the noise.
+            double top = stayed[b] - MovePenalty;
             std::uint8_t pick = 0;
-            for (const std::uint8_t option : {0, 2, 4, 6}) {
-                const size_t from = option & 4 ? b + 2 : b;
-                const double value =
-                    option & 2 ? moved[from] - HopPenalty : stayed[from] - MovePenalty;
-                if (value > top) {
-                    top = value;
-                    pick = option;
-                }
-            }
+            const auto weigh = [&](double value, std::uint8_t option) {
+                const bool better = value > top;
+                top = better ? value : top;
+                pick = better ? option : pick;
+            };
+            weigh(moved[b] - HopPenalty, 2);
+            weigh(stayed[b + 2] - MovePenalty, 4);
+            weigh(moved[b + 2] - HopPenalty, 6);
             nextMoved[b + 1] = top + row[b];
             choice[b] = std::uint8_t(pick | (stayAfterMove ? 1 : 0));
         }
