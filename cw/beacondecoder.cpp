@@ -296,6 +296,9 @@ struct BeaconDecoder::State
         std::int64_t firstSpectrum = 0; // absolute index of frequency[0]
         std::vector<float> frequency;   // per spectrum
         std::vector<float> power;       // per baseband sample from that spectrum's start
+        // The keyed level and the floor of each block of the power, as
+        // weighed then.
+        std::vector<float> blockLevel, blockLow;
     };
     std::vector<Baseband> basebandsBefore, basebands;
     // The baseband power along the tone, from baseband sample `from` on.
@@ -997,7 +1000,8 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
         std::copy(at, at + std::ptrdiff_t(kept), power.begin());
     }
     MixDown(signal.frequency, kept, power);
-    basebands.push_back({spectrumBase, signal.frequency, power});
+    const size_t mine = basebands.size();
+    basebands.push_back({spectrumBase, signal.frequency, power, {}, {}});
 
     signal.noise.resize(basebandCount);
     signal.around.resize(basebandCount);
@@ -1030,11 +1034,25 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
     }
     constexpr size_t Block = BasebandRate / 4;
     constexpr size_t Reach = BasebandRate;
+    constexpr size_t width = Block + 2 * Reach;
+    // A block whose window lies in the power kept from the search before,
+    // from the same start, was weighed then over the same envelope.
+    size_t weighed = 0;
+    if (keptFrom && keptFrom->firstSpectrum == spectrumBase) {
+        while (weighed < keptFrom->blockLevel.size() &&
+               std::max(weighed * Block + Block + Reach, width) <= kept)
+            ++weighed;
+    }
     std::vector<float> blockLevel, blockLow, around;
-    for (size_t start = 0; start < basebandCount; start += Block) {
+    if (weighed > 0) {
+        blockLevel.assign(keptFrom->blockLevel.begin(),
+                          keptFrom->blockLevel.begin() + std::ptrdiff_t(weighed));
+        blockLow.assign(keptFrom->blockLow.begin(),
+                        keptFrom->blockLow.begin() + std::ptrdiff_t(weighed));
+    }
+    for (size_t start = weighed * Block; start < basebandCount; start += Block) {
         // As wide at the ends as elsewhere: at the newest audio, a window
         // cut short would hold mostly what has not been keyed yet.
-        const size_t width = Block + 2 * Reach;
         const size_t to = std::min(basebandCount, std::max(start + Block + Reach, width));
         const size_t from = to > width ? to - width : 0;
         around.assign(smooth.begin() + std::ptrdiff_t(from), smooth.begin() + std::ptrdiff_t(to));
@@ -1048,6 +1066,8 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
         blockLevel.push_back(*high);
         blockLow.push_back(*low);
     }
+    basebands[mine].blockLevel = blockLevel;
+    basebands[mine].blockLow = blockLow;
     for (size_t j = 0; j < basebandCount; ++j) {
         const double at = double(j) / Block - 0.5;
         const size_t b = size_t(std::clamp(at, 0.0, double(blockLevel.size() - 1)));
