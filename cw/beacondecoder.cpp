@@ -749,13 +749,31 @@ void BeaconDecoder::State::Aim(const std::vector<float> &levels, const std::vect
         stt += t * t;
         stf += t * hz;
     }
-    if (n >= 4) {
-        trackedAt = st / n;
-        trackedFrequency = sf / n;
-        const double spread = stt / n - trackedAt * trackedAt;
-        if (spread > 0.1)
-            trackedSlope = (stf / n - trackedAt * trackedFrequency) / spread;
+    if (n < 4)
+        return;
+    trackedAt = st / n;
+    trackedFrequency = sf / n;
+    const double spread = stt / n - trackedAt * trackedAt;
+    if (spread > 0.1)
+        trackedSlope = (stf / n - trackedAt * trackedFrequency) / spread;
+    // Through the fastest Doppler the tone bends away from that line, which
+    // then trails it at the newest audio by more than the watch reaches:
+    // the line is laid through the marks of the last half second instead,
+    // at its slope.
+    size_t last = frames - 1;
+    while (levels[last * Bins + size_t(track[last])] < KeyedLevel)
+        --last; // stops at a keyed spectrum, of those counted above
+    const double lastSeconds = SpectrumSeconds(spectrumBase + std::int64_t(last));
+    double recent = 0, sum = 0;
+    for (size_t f = from; f <= last; ++f) {
+        const double t = SpectrumSeconds(spectrumBase + std::int64_t(f));
+        if (t < lastSeconds - 0.5 || levels[f * Bins + size_t(track[f])] < KeyedLevel)
+            continue;
+        recent += 1;
+        sum += signal.frequency[f] - trackedSlope * (t - lastSeconds);
     }
+    trackedAt = lastSeconds;
+    trackedFrequency = sum / recent;
 }
 
 std::vector<std::pair<double, double>>

@@ -459,6 +459,11 @@ void TestBeaconDecoder::liveReportsEachPartRightAndPromptly_data()
     // first marks.
     QTest::newRow("fast, Doppler, a last field of one letter")
         << BeaconSimOptions{.snrDb = 0, .wpm = 30, .drift = true, .seed = 5102} << 1.0;
+    // Here, near closest approach, the line laid through three seconds of
+    // the tone trailed it by four bins: the watch lost the tone, missed the
+    // word end after the part, and the part waited for the periodic search.
+    QTest::newRow("fast, steepest Doppler")
+        << BeaconSimOptions{.snrDb = 0, .wpm = 30, .drift = true, .seed = 3157} << 1.0;
     // Here a stronger station 94 Hz away keys into the skirt of its peak a
     // smaller peak two bins from the tone, which filled the beacon's word gap.
     QTest::newRow("a stronger station's skirt near the tone")
