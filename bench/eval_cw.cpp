@@ -181,6 +181,9 @@ void Score(const SimulatedRecording &recording, const Decoded &decoded, const QS
         std::printf("  sent: %s (%.0f Hz", qPrintable(sent), recording.startFrequencyHz);
         if (recording.birdieHz > 0)
             std::printf(", a carrier at %.0f Hz", recording.birdieHz);
+        if (recording.otherStationHz > 0)
+            std::printf(", another station at %.0f Hz, %+.1f dB", recording.otherStationHz,
+                        recording.otherStationDb);
         std::printf(")\n  got:  %s\n", qPrintable(decoded.text));
         for (size_t i = 0; i < decoded.parts.size(); ++i) {
             const DecodedPart &part = decoded.parts[i];

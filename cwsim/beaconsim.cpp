@@ -248,7 +248,9 @@ SimulatedRecording SimulateBeacon(const BeaconSimOptions &options)
         AddEnvelope(otherKeying, std::min(0.005, 0.2 * otherUnit), rate, other);
         otherFrequency = std::clamp(
             centre + (Integer(random, 0, 1) ? 1 : -1) * Uniform(random, 80, 400), 350.0, 2650.0);
-        otherAmplitude = amplitude * std::pow(10.0, Uniform(random, -6, 6) / 20);
+        recording.otherStationDb = Uniform(random, -6, 6);
+        recording.otherStationHz = otherFrequency;
+        otherAmplitude = amplitude * std::pow(10.0, recording.otherStationDb / 20);
     }
 
     // How deep in a fade each part and its call sign went.

@@ -51,7 +51,9 @@ struct SimulatedRecording
     std::vector<std::string> transmissions; // as sent, one a transmission
     std::vector<SimulatedPart> parts;
     double startFrequencyHz = 0;
-    double birdieHz = 0; // none at 0
+    double birdieHz = 0;       // none at 0
+    double otherStationHz = 0; // none at 0
+    double otherStationDb = 0; // over the beacon
 };
 
 // Sets the fade's periods from "MIN,MAX" or one number of seconds; false,
