@@ -124,18 +124,36 @@ void KeepToEnd(std::vector<int> &path, const std::vector<float> &levels)
 void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float> &levels)
 {
     const size_t frames = a.size();
-    constexpr size_t Span = 12;   // spectra a hop takes at most
-    constexpr int HopBins = 4;    // bins a hop covers at least
-    constexpr size_t Look = 30;   // spectra each side where a station must be keyed
-    constexpr size_t Linger = 30; // spectra a path stays after its station's last hop
-    const auto keyed = [&](int bin, size_t from, size_t to) {
+    constexpr size_t Span = 12;       // spectra a hop takes at most
+    constexpr int HopBins = 4;        // bins a hop covers at least
+    constexpr size_t Look = 30;       // spectra each side where a station must be keyed
+    constexpr size_t Linger = 30;     // spectra a path stays after its station's last hop
+    constexpr double SweepBins = 1.5; // bins a span a sweeping tone moves at least: 60 Hz/s
+    // The loudest level within a bin of `bin`, over spectra [from, to).
+    const auto loudest = [&](int bin, size_t from, size_t to) {
+        float top = 0;
         for (size_t f = from; f < std::min(to, frames); ++f) {
-            for (int d = std::max(0, bin - 1); d <= std::min(Bins - 1, bin + 1); ++d) {
-                if (levels[f * Bins + size_t(d)] > KeyedLevel)
-                    return true;
-            }
+            for (int d = std::max(0, bin - 1); d <= std::min(Bins - 1, bin + 1); ++d)
+                top = std::max(top, levels[f * Bins + size_t(d)]);
         }
-        return false;
+        return top;
+    };
+    const auto keyed = [&](int bin, size_t from, size_t to) {
+        return loudest(bin, from, to) > KeyedLevel;
+    };
+    // Whether a path moves across [f, g] as it moved the second before and
+    // moves the second after, sweeping one way: a tone near closest
+    // approach moves four bins a span and more for seconds on end, and
+    // catches up after each word gap. A hop leaves a station, or reaches
+    // one, that lies still.
+    const auto sweeping = [&](const std::vector<int> &x, size_t f, size_t g) {
+        if (f < Look || g + Look >= frames)
+            return false;
+        const double move = x[g] - x[f];
+        const double before = double(x[f] - x[f - Look]) * Span / Look;
+        const double after = double(x[g + Look] - x[g]) * Span / Look;
+        return before * move > 0 && after * move > 0 &&
+               std::min(std::abs(before), std::abs(after)) >= SweepBins;
     };
     for (size_t f = 0; f + Span < frames; ++f) {
         const size_t g = f + Span;
@@ -144,18 +162,22 @@ void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float>
             std::vector<int> &y = first ? b : a;
             // x arrives where y was, and y has left.
             if (std::abs(x[g] - x[f]) < HopBins || std::abs(y[g] - y[f]) < HopBins ||
-                std::abs(x[g] - y[f]) > 2)
+                std::abs(x[g] - y[f]) > 2 || sweeping(x, f, g) || sweeping(y, f, g))
                 continue;
             const size_t before = f > Look ? f - Look : 0;
             // Beside a tone drifting fast, the next path may ride its skirt:
             // the two then move together, which is no hop. But where both
             // lay still before, and the station x sat on fell silent, that
             // station's transmission ended: x took the other station and
-            // pushed y off it. No drift starts that fast.
+            // pushed y off it, and is the louder now. No drift starts that
+            // fast; the skirt a path rode beside a strong tone falls silent
+            // too as the tone drifts on from a word gap, but the tone stays
+            // the louder.
             const bool together = std::abs((y[g] - y[f]) - (x[g] - x[f])) <= 2;
             const bool leftEnded = f >= Span && std::abs(x[f] - x[f - Span]) <= 1 &&
                                    std::abs(y[f] - y[f - Span]) <= 1 &&
-                                   keyed(x[f], before, f + 1) && !keyed(x[f], g, g + Look);
+                                   keyed(x[f], before, f + 1) && !keyed(x[f], g, g + Look) &&
+                                   loudest(x[g], g, g + Look) > loudest(y[g], g, g + Look);
             if (together && !leftEnded)
                 continue;
             if (!keyed(y[f], before, f + 1) || !keyed(x[g], g, g + Look))

@@ -36,7 +36,9 @@ void KeepToEnd(std::vector<int> &path, const std::vector<float> &levels);
 // With two stations keyed near each other, the strongest path may hop
 // over to the other station, and the next path, kept away from it, leaves
 // that station at the same time. Each such hop is undone by trading the
-// paths' tails, so that each keeps to one station.
+// paths' tails, so that each keeps to one station. A hop is a step off the
+// pace a path keeps: a tone sweeping fast near closest approach, and the
+// other path crossing its skirt, trade nothing.
 void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float> &levels);
 
 } // namespace veltrasat::cw

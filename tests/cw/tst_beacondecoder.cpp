@@ -125,6 +125,15 @@ void TestBeaconDecoder::decodesBeacon_data()
     // it beside another station, and heard only its clicks.
     QTest::newRow("very strong, Doppler")
         << BeaconSimOptions{.snrDb = 20, .wpm = 20, .drift = true, .seed = 8101};
+    // Near closest approach the tone sweeps 200 Hz/s, here through the call
+    // sign and there through the word gap after it, with the other track on
+    // its skirt crossing over: the tracks once traded there as if one had
+    // hopped to another station, and the track left with the tone never
+    // heard the call sign.
+    QTest::newRow("very strong, sweeping through the call sign")
+        << BeaconSimOptions{.snrDb = 20, .wpm = 20, .drift = true, .seed = 9183};
+    QTest::newRow("very strong, sweeping through a word gap")
+        << BeaconSimOptions{.snrDb = 20, .wpm = 12, .drift = true, .seed = 9148};
     QTest::newRow("very strong, another station")
         << BeaconSimOptions{.snrDb = 30, .wpm = 20, .otherStation = true, .seed = 8201};
     // A receiver's birdie, 10 dB stronger than the beacon, is no track's to follow.
