@@ -165,6 +165,11 @@ void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float>
                 std::abs(x[g] - y[f]) > 2 || sweeping(x, f, g) || sweeping(y, f, g))
                 continue;
             const size_t before = f > Look ? f - Look : 0;
+            // Where x's hop began.
+            const int toward = x[g] > x[f] ? 1 : -1;
+            size_t start = f;
+            while (start >= 2 && (x[start] - x[start - 2]) * toward > 0)
+                --start;
             // Beside a tone drifting fast, the next path may ride its skirt:
             // the two then move together, which is no hop. But where both
             // lay still before, and the station x sat on fell silent, that
@@ -178,26 +183,41 @@ void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float>
                                    std::abs(y[f] - y[f - Span]) <= 1 &&
                                    keyed(x[f], before, f + 1) && !keyed(x[f], g, g + Look) &&
                                    loudest(x[g], g, g + Look) > loudest(y[g], g, g + Look);
-            if (together && !leftEnded)
+            // Or x slid there after its station's last mark, as cheaply as a
+            // drift but through silence, pushing y ahead of it.
+            const auto slidThroughSilence = [&] {
+                if (start < Span || std::abs(x[start] - x[start - Span]) > 1 ||
+                    std::abs(y[start] - y[start - Span]) > 1)
+                    return false;
+                for (size_t h = start + 1; h < g; ++h) {
+                    const bool between = std::abs(x[h] - x[start]) > 2 && std::abs(x[h] - x[g]) > 2;
+                    if (between && levels[h * Bins + size_t(x[h])] > KeyedLevel)
+                        return false;
+                }
+                const size_t earlier = start > Look ? start - Look : 0;
+                return keyed(x[start], earlier, start + 1) && !keyed(x[start], g, g + Look) &&
+                       loudest(x[g], g, g + Look) > loudest(y[g], g, g + Look);
+            };
+            if (together && !leftEnded && !slidThroughSilence())
                 continue;
             if (!keyed(y[f], before, f + 1) || !keyed(x[g], g, g + Look))
                 continue;
             // Across the hop each path stays where it was; x, from where its
             // hop began.
-            const int toward = x[g] > x[f] ? 1 : -1;
-            size_t start = f;
-            while (start >= 2 && (x[start] - x[start - 2]) * toward > 0)
-                --start;
             std::fill(x.begin() + std::ptrdiff_t(start) + 1, x.begin() + std::ptrdiff_t(g),
                       x[start]);
             std::fill(y.begin() + std::ptrdiff_t(f) + 1, y.begin() + std::ptrdiff_t(g), y[f]);
             std::swap_ranges(x.begin() + std::ptrdiff_t(g), x.end(), y.begin() + std::ptrdiff_t(g));
             // Where y went elsewhere than x's station, which may have ended,
             // x stays there a while longer: what x heard last is then
-            // followed by its own silence, not by whatever y went to.
-            for (size_t h = g; h < std::min(g + Linger, frames); ++h) {
-                if (std::abs(x[h] - x[start]) > 2)
-                    x[h] = x[start];
+            // followed by its own silence, not by whatever y went to. Where
+            // x heard no station, it was on the noise beside one, and y went
+            // to a transmission beginning: x follows that from its first mark.
+            if (keyed(x[start], before, start + 1)) {
+                for (size_t h = g; h < std::min(g + Linger, frames); ++h) {
+                    if (std::abs(x[h] - x[start]) > 2)
+                        x[h] = x[start];
+                }
             }
             f = g - 1;
             break;

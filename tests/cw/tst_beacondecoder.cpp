@@ -173,6 +173,13 @@ void TestBeaconDecoder::decodesBeacon_data()
     // dots to the letters after it.
     QTest::newRow("another station, taken as the beacon ends")
         << BeaconSimOptions{.snrDb = 6, .wpm = 12, .otherStation = true, .seed = 1737};
+    // Here the beacon begins as its track leaves the other station for it,
+    // and ends with the track sliding back through the silence after its
+    // last dot: the call sign once lost its first letter to the noise the
+    // track was held on, and the last part, read on into the other
+    // station's letters, its last digit.
+    QTest::newRow("another station, left at the start and slid to at the end")
+        << BeaconSimOptions{.snrDb = 3, .wpm = 20, .otherStation = true, .seed = 1829};
     // After the last part the search reads the other station's letters on
     // as a part of its own, a word gap and a half after it: that gap once
     // held the last part back, as if a fade had taken elements beside it.
