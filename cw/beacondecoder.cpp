@@ -660,22 +660,42 @@ void BeaconDecoder::State::Search(bool final)
     // one: a track may follow the beacon through its call sign, then leave
     // for another station. The beacon is where the transmission heard goes
     // on latest.
-    size_t tracked = paths[1].back() == newest ? 1 : 0;
-    double latestHeard = NegativeInfinity;
     std::vector<TrackSignal> signals;
     std::vector<std::pair<double, double>> heard;
+    struct HeardSpan
+    {
+        size_t track;
+        double from, to; // seconds
+        bool reported;   // its transmission reported a part
+    };
+    std::vector<HeardSpan> heardSpans;
     basebandsBefore = std::exchange(basebands, {});
     for (size_t track = 0; track < paths.size(); ++track) {
         signals.push_back(Follow(levels, paths[track]));
         const auto spans = SearchTrack(signals.back(), final, heard);
         for (const auto &[start, end] : spans) {
-            const double seconds = signals.back().SecondsAt(end);
-            if (seconds > latestHeard) {
-                tracked = track;
-                latestHeard = seconds;
-            }
+            const double from = signals.back().SecondsAt(start);
+            const bool reported = std::ranges::any_of(lines, [&](const Line &line) {
+                return line.reported && std::abs(line.callTime - from) < 0.5;
+            });
+            heardSpans.push_back({track, from, signals.back().SecondsAt(end), reported});
         }
         heard.insert(heard.end(), spans.begin(), spans.end());
+    }
+    // The beacon sends one transmission at a time: beside one that reported
+    // a part, a call sign heard on the other track is another station's
+    // letters, however late they go on.
+    size_t tracked = paths[1].back() == newest ? 1 : 0;
+    double latestHeard = NegativeInfinity;
+    for (const HeardSpan &span : heardSpans) {
+        const bool besideReported =
+            !span.reported && std::ranges::any_of(heardSpans, [&](const HeardSpan &other) {
+                return other.reported && other.from < span.to && span.from < other.to;
+            });
+        if (!besideReported && span.to > latestHeard) {
+            tracked = span.track;
+            latestHeard = span.to;
+        }
     }
     Aim(levels, paths[tracked], signals[tracked]);
 

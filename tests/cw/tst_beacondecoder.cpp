@@ -463,6 +463,12 @@ void TestBeaconDecoder::liveReportsEachPartRightAndPromptly_data()
         << BeaconSimOptions{.snrDb = 0, .wpm = 12, .otherStation = true, .seed = 1224} << 1.0;
     QTest::newRow("another station, weak, the beacon's part still coming")
         << BeaconSimOptions{.snrDb = -6, .wpm = 12, .otherStation = true, .seed = 1234} << 1.0;
+    // Here the other station's track read a call sign out of its letters,
+    // within the beacon's transmission and going on later than the part the
+    // beacon was still sending: no part behind it passed, but the watch went
+    // to that station, and the beacon's part waited for the periodic search.
+    QTest::newRow("another station's letters read as a transmission beside the beacon's")
+        << BeaconSimOptions{.snrDb = -9, .wpm = 12, .otherStation = true, .seed = 1789} << 1.0;
     // Here the watch missed the faint last marks of a part, and planned its
     // search too early: the part was whole, or one character short with that
     // character cut off, and waited for the periodic search.
