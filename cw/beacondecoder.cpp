@@ -683,8 +683,8 @@ void BeaconDecoder::State::Search(bool final)
         heard.insert(heard.end(), spans.begin(), spans.end());
     }
     // The beacon sends one transmission at a time: beside one that reported
-    // a part, a call sign heard on the other track is another station's
-    // letters, however late they go on.
+    // a part, a call sign heard whose transmission reported none is another
+    // station's letters, however late they go on.
     size_t tracked = paths[1].back() == newest ? 1 : 0;
     double latestHeard = NegativeInfinity;
     for (const HeardSpan &span : heardSpans) {
