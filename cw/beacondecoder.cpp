@@ -529,7 +529,7 @@ void BeaconDecoder::State::Append(std::span<const float> samples)
     wordEnded = false;
 }
 
-// A part is reported once SettleUnits of audio follow it. Where the tone is
+// A part is reported once SettleSpan of audio follows it. Where the tone is
 // plainly keyed, watching the newest spectrum for that moment lets a live
 // receiver search then, instead of every fraction of a second.
 void BeaconDecoder::State::WatchForWordEnd()
@@ -581,7 +581,7 @@ void BeaconDecoder::State::WatchForWordEnd()
     // so that the spectra smear over at 30 WPM; a letter gap is three.
     if (lastLoud > 0 && time - lastLoud >= 4 * heardUnitSeconds && wordEndFor != lastLoud) {
         wordEndFor = lastLoud;
-        wordEnds.push_back(lastLoud + SettleUnits * heardUnitSeconds + 0.15);
+        wordEnds.push_back(lastLoud + SettleSpan(heardUnitSeconds, 1) + 0.15);
     }
     if (std::erase_if(wordEnds, [time](double due) { return due <= time; }) > 0)
         wordEnded = true;
@@ -1378,9 +1378,9 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
             if (&part != &parts.back())
                 break;
             if (!reading.CutShort() && reading.Whole(part))
-                PlanSearch(heardBy(partEnd + SettleUnits * clock.unit));
+                PlanSearch(heardBy(partEnd + SettleSpan(clock.unit, BasebandRate)));
             else if (reading.CutShort() && (reading.Whole(part) || reading.OneShort(part)))
-                PlanSearch(heardBy(clock.samples + SettleUnits * clock.unit));
+                PlanSearch(heardBy(clock.samples + SettleSpan(clock.unit, BasebandRate)));
             break;
         }
         // A part one character short, where the audio ends before that
@@ -1390,7 +1390,7 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
         // searches too early again.
         if (&part == &parts.back() && heardBehindCall(part) && !reading.Whole(part) &&
             reading.OneShort(part) && clock.samples - partEnd < ShortWaitUnits * clock.unit)
-            PlanSearch(heardBy(clock.samples + SettleUnits * clock.unit));
+            PlanSearch(heardBy(clock.samples + SettleSpan(clock.unit, BasebandRate)));
         const double time = signal.SecondsAt(clock.Position(part.start));
         if (part.part == 0) {
             // Parts count only behind a call sign that was heard: most of its

@@ -4,6 +4,7 @@
 #include "cw/sequencesearch.h"
 #include "cw/tracksignal.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -42,8 +43,15 @@ constexpr double MergedRivalPenalty = 2.0;
 // Units of audio after a part before it is reported: past the longest
 // letter gap, so that no character of it is still to come, and over the
 // span after it that must stay key-up. At 12 WPM this is 0.6 s, which
-// leaves room to show the part within a second of its end.
+// leaves room to show the part within a second of its end; a slower beacon
+// waits no longer, five units at 10 WPM, still two past a letter gap.
 constexpr double SettleUnits = 6;
+constexpr double MaxSettleSeconds = 0.6;
+// That audio, for a unit `unit` long in a measure of `perSecond` a second.
+inline double SettleSpan(double unit, double perSecond)
+{
+    return std::min(SettleUnits * unit, MaxSettleSeconds * perSecond);
+}
 
 // The characters of a path grouped into parts, each part's fields with blanks.
 struct HeardPart
@@ -80,8 +88,9 @@ public:
     // Whether what ends at step k has enough audio after it to be reported.
     bool Settles(int k) const
     {
-        return m_final || (m_clock.Position(k) + SettleUnits * m_clock.unit <= m_clock.samples &&
-                           k < m_openFrom);
+        return m_final ||
+               (m_clock.Position(k) + SettleSpan(m_clock.unit, BasebandRate) <= m_clock.samples &&
+                k < m_openFrom);
     }
     // Whether a part is whole, or one character from whole.
     bool Whole(const HeardPart &part) const;

@@ -433,6 +433,9 @@ void TestBeaconDecoder::liveReportsEachPartRightAndPromptly_data()
     // waits for a later search.
     QTest::newRow("slow, steep Doppler")
         << BeaconSimOptions{.snrDb = 10, .wpm = 12, .drift = true, .seed = 1049} << 3.0;
+    // At 10 WPM six units after a part's last mark are 0.72 s: with the
+    // spectra's delay and a block's, its parts came a second late or more.
+    QTest::newRow("slowest") << BeaconSimOptions{.snrDb = 6, .wpm = 10, .seed = 81002} << 1.0;
     // Here a word gap was once missed, at 30 WPM because the spectra smear
     // over much of it, and slowly because one noisy spectrum in it looked keyed.
     QTest::newRow("fast, short word gaps")
