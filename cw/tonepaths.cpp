@@ -165,11 +165,12 @@ void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float>
                 std::abs(x[g] - y[f]) > 2 || sweeping(x, f, g) || sweeping(y, f, g))
                 continue;
             const size_t before = f > Look ? f - Look : 0;
-            // Where x's hop began.
+            // Where x's hop began, and the spectra before that.
             const int toward = x[g] > x[f] ? 1 : -1;
             size_t start = f;
             while (start >= 2 && (x[start] - x[start - 2]) * toward > 0)
                 --start;
+            const size_t earlier = start > Look ? start - Look : 0;
             // Beside a tone drifting fast, the next path may ride its skirt:
             // the two then move together, which is no hop. But where both
             // lay still before, and the station x sat on fell silent, that
@@ -194,7 +195,6 @@ void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float>
                     if (between && levels[h * Bins + size_t(x[h])] > KeyedLevel)
                         return false;
                 }
-                const size_t earlier = start > Look ? start - Look : 0;
                 return keyed(x[start], earlier, start + 1) && !keyed(x[start], g, g + Look) &&
                        loudest(x[g], g, g + Look) > loudest(y[g], g, g + Look);
             };
@@ -213,7 +213,7 @@ void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float>
             // followed by its own silence, not by whatever y went to. Where
             // x heard no station, it was on the noise beside one, and y went
             // to a transmission beginning: x follows that from its first mark.
-            if (keyed(x[start], before, start + 1)) {
+            if (keyed(x[start], earlier, start + 1)) {
                 for (size_t h = g; h < std::min(g + Linger, frames); ++h) {
                     if (std::abs(x[h] - x[start]) > 2)
                         x[h] = x[start];
