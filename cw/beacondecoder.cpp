@@ -353,6 +353,7 @@ struct BeaconDecoder::State
     };
     std::vector<Line> lines;
     int nextLine = 0;
+    Line *FindLine(double callTime);
     Line &LineFor(double callTime);
     Line *LineOf(const Transmission &transmission);
     void Hear(Line &line, Line::Heard heard);
@@ -675,10 +676,9 @@ void BeaconDecoder::State::Search(bool final)
         const auto spans = SearchTrack(signals.back(), final, heard);
         for (const auto &[start, end] : spans) {
             const double from = signals.back().SecondsAt(start);
-            const bool reported = std::ranges::any_of(lines, [&](const Line &line) {
-                return line.reported && std::abs(line.callTime - from) < 0.5;
-            });
-            heardSpans.push_back({track, from, signals.back().SecondsAt(end), reported});
+            const Line *line = FindLine(from);
+            heardSpans.push_back(
+                {track, from, signals.back().SecondsAt(end), line && line->reported});
         }
         heard.insert(heard.end(), spans.begin(), spans.end());
     }
@@ -1081,7 +1081,10 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
                std::max(weighed * Block + Block + Reach, width) <= kept)
             ++weighed;
     }
-    std::vector<float> blockLevel, blockLow, around;
+    // Weighed into the baseband kept for the next search.
+    std::vector<float> &blockLevel = basebands[mine].blockLevel;
+    std::vector<float> &blockLow = basebands[mine].blockLow;
+    std::vector<float> around;
     if (weighed > 0) {
         blockLevel.assign(keptFrom->blockLevel.begin(),
                           keptFrom->blockLevel.begin() + std::ptrdiff_t(weighed));
@@ -1104,8 +1107,6 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
         blockLevel.push_back(*high);
         blockLow.push_back(*low);
     }
-    basebands[mine].blockLevel = blockLevel;
-    basebands[mine].blockLow = blockLow;
     for (size_t j = 0; j < basebandCount; ++j) {
         const double at = double(j) / Block - 0.5;
         const size_t b = size_t(std::clamp(at, 0.0, double(blockLevel.size() - 1)));
@@ -1513,12 +1514,18 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
 // nothing more, though later searches hear its transmission again. Two tracks
 // hear the beacon's call sign at the same time within a unit or two; another
 // station's letters read as a call sign begin elsewhere.
+BeaconDecoder::State::Line *BeaconDecoder::State::FindLine(double callTime)
+{
+    const auto line = std::ranges::find_if(
+        lines, [callTime](const Line &l) { return std::abs(l.callTime - callTime) < 0.5; });
+    return line != lines.end() ? &*line : nullptr;
+}
+
+// The line of a call sign heard, new if none has it.
 BeaconDecoder::State::Line &BeaconDecoder::State::LineFor(double callTime)
 {
-    for (Line &line : lines) {
-        if (std::abs(line.callTime - callTime) < 0.5)
-            return line;
-    }
+    if (Line *line = FindLine(callTime))
+        return *line;
     lines.push_back({.id = nextLine++, .callTime = callTime});
     return lines.back();
 }
