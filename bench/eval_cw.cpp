@@ -254,10 +254,14 @@ int main(int argc, char **argv)
     const QCommandLineOption fadePeriod(
         u"fade-period"_s, u"Seconds from one null of the fade to the next, as min,max"_s, u"s"_s,
         u"3,12"_s);
+    const QCommandLineOption otherOffset(u"other-offset"_s,
+                                         u"Hz from the beacon to the other station, as min,max"_s,
+                                         u"Hz"_s, u"80,400"_s);
     const QCommandLineOption live(
         u"live"_s, u"Decode as a live receiver does, and report how late parts come"_s);
     parser.addOptions({trials, snrs, speeds, kinds, rate, noBaseline, falseAlarms, noiseMinutes,
-                       memory, writeLong, verbose, seed, jitter, fadeDepth, fadePeriod, live});
+                       memory, writeLong, verbose, seed, jitter, fadeDepth, fadePeriod, otherOffset,
+                       live});
     parser.process(app);
 
     if (parser.isSet(writeLong)) {
@@ -297,9 +301,15 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    BeaconSimOptions fading;
-    if (!ParseFadePeriod(parser.value(fadePeriod).toStdString(), fading)) {
+    BeaconSimOptions ranges;
+    if (!ParseRange(parser.value(fadePeriod).toStdString(), ranges.fadeMinPeriod,
+                    ranges.fadeMaxPeriod)) {
         std::fprintf(stderr, "--fade-period: seconds as MIN,MAX, 0 < MIN <= MAX\n");
+        return 1;
+    }
+    if (!ParseRange(parser.value(otherOffset).toStdString(), ranges.otherMinHz,
+                    ranges.otherMaxHz)) {
+        std::fprintf(stderr, "--other-offset: Hz as MIN,MAX, 0 < MIN <= MAX\n");
         return 1;
     }
     const bool baseline = !parser.isSet(noBaseline) && !parser.isSet(falseAlarms) &&
@@ -325,9 +335,11 @@ int main(int argc, char **argv)
                         options.drift = kind == u"drift"_s || kind == u"birdie"_s;
                         options.birdieDb = kind == u"birdie"_s ? 10 : 0;
                         options.fadeDb = kind == u"fade"_s ? parser.value(fadeDepth).toDouble() : 0;
-                        options.fadeMinPeriod = fading.fadeMinPeriod;
-                        options.fadeMaxPeriod = fading.fadeMaxPeriod;
+                        options.fadeMinPeriod = ranges.fadeMinPeriod;
+                        options.fadeMaxPeriod = ranges.fadeMaxPeriod;
                         options.otherStation = kind == u"other"_s;
+                        options.otherMinHz = ranges.otherMinHz;
+                        options.otherMaxHz = ranges.otherMaxHz;
                         options.jitter = parser.value(jitter).toDouble();
                         options.seed = nextSeed++;
                         const SimulatedRecording recording = SimulateBeacon(options);

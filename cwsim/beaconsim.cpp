@@ -139,20 +139,20 @@ void AddEnvelope(const std::vector<KeyInterval> &keying, double rise, int sample
 
 } // namespace
 
-bool ParseFadePeriod(std::string_view text, BeaconSimOptions &options)
+bool ParseRange(std::string_view text, double &low, double &high)
 {
     const auto number = [](std::string_view part, double &value) {
         const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
         return error == std::errc() && end == part.data() + part.size();
     };
     const size_t comma = text.find(',');
-    double low = 0, high = 0;
-    if (!number(text.substr(0, comma), low) ||
-        !number(comma == std::string_view::npos ? text : text.substr(comma + 1), high) ||
-        !(low > 0 && low <= high))
+    double from = 0, to = 0;
+    if (!number(text.substr(0, comma), from) ||
+        !number(comma == std::string_view::npos ? text : text.substr(comma + 1), to) ||
+        !(from > 0 && from <= to))
         return false;
-    options.fadeMinPeriod = low;
-    options.fadeMaxPeriod = high;
+    low = from;
+    high = to;
     return true;
 }
 
@@ -246,8 +246,10 @@ SimulatedRecording SimulateBeacon(const BeaconSimOptions &options)
         }
         other.assign(count, 0.0f);
         AddEnvelope(otherKeying, std::min(0.005, 0.2 * otherUnit), rate, other);
-        otherFrequency = std::clamp(
-            centre + (Integer(random, 0, 1) ? 1 : -1) * Uniform(random, 80, 400), 350.0, 2650.0);
+        otherFrequency =
+            std::clamp(centre + (Integer(random, 0, 1) ? 1 : -1) *
+                                    Uniform(random, options.otherMinHz, options.otherMaxHz),
+                       350.0, 2650.0);
         recording.otherStationDb = Uniform(random, -6, 6);
         recording.otherStationHz = otherFrequency;
         otherAmplitude = amplitude * std::pow(10.0, recording.otherStationDb / 20);

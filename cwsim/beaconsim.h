@@ -22,6 +22,8 @@ struct BeaconSimOptions
     bool beacon = true;        // false: no beacon at all
     bool carrier = false;      // a steady carrier instead of the beacon
     bool otherStation = false; // a station nearby sending random five-character groups
+    double otherMinHz = 80;    // its distance from the beacon, drawn between these
+    double otherMaxHz = 400;
     // A steady carrier (a receiver's birdie) this many dB over the beacon,
     // somewhere in 400 to 2600 Hz; none at 0 or under.
     double birdieDb = 0;
@@ -56,9 +58,9 @@ struct SimulatedRecording
     double otherStationDb = 0; // over the beacon
 };
 
-// Sets the fade's periods from "MIN,MAX" or one number of seconds; false,
-// with the options as they were, unless 0 < MIN <= MAX.
-bool ParseFadePeriod(std::string_view text, BeaconSimOptions &options);
+// Sets a range from "MIN,MAX" or one number; false, with the range as it
+// was, unless 0 < MIN <= MAX.
+bool ParseRange(std::string_view text, double &low, double &high);
 
 // A reproducible recording: the same options give the same samples.
 SimulatedRecording SimulateBeacon(const BeaconSimOptions &options);

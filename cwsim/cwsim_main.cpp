@@ -30,13 +30,16 @@ int main(int argc, char **argv)
     const QCommandLineOption fadePeriod(
         u"fade-period"_s, u"Seconds from one null to the next, as min,max"_s, u"s"_s, u"3,12"_s);
     const QCommandLineOption other(u"other"_s, u"Another station nearby"_s);
+    const QCommandLineOption otherOffset(u"other-offset"_s,
+                                         u"Hz from the beacon to the other station, as min,max"_s,
+                                         u"Hz"_s, u"80,400"_s);
     const QCommandLineOption carrier(u"carrier"_s, u"A steady carrier, no beacon"_s);
     const QCommandLineOption birdie(
         u"birdie"_s, u"A steady carrier beside the beacon, dB over it"_s, u"dB"_s, u"0"_s);
     const QCommandLineOption noBeacon(u"no-beacon"_s, u"No beacon"_s);
     const QCommandLineOption seconds(u"seconds"_s, u"Length at least"_s, u"s"_s, u"0"_s);
-    parser.addOptions({snr, wpm, rate, seed, count, drift, fade, fadePeriod, other, carrier, birdie,
-                       noBeacon, seconds});
+    parser.addOptions({snr, wpm, rate, seed, count, drift, fade, fadePeriod, other, otherOffset,
+                       carrier, birdie, noBeacon, seconds});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(1);
@@ -49,8 +52,14 @@ int main(int argc, char **argv)
     options.transmissions = parser.value(count).toInt();
     options.drift = parser.isSet(drift);
     options.fadeDb = parser.value(fade).toDouble();
-    if (!ParseFadePeriod(parser.value(fadePeriod).toStdString(), options)) {
+    if (!ParseRange(parser.value(fadePeriod).toStdString(), options.fadeMinPeriod,
+                    options.fadeMaxPeriod)) {
         std::fprintf(stderr, "--fade-period: seconds as MIN,MAX, 0 < MIN <= MAX\n");
+        return 1;
+    }
+    if (!ParseRange(parser.value(otherOffset).toStdString(), options.otherMinHz,
+                    options.otherMaxHz)) {
+        std::fprintf(stderr, "--other-offset: Hz as MIN,MAX, 0 < MIN <= MAX\n");
         return 1;
     }
     options.otherStation = parser.isSet(other);

@@ -105,8 +105,8 @@ private Q_SLOTS:
     void nothingFromNoise();
     void badSamples_data();
     void badSamples();
-    void simulatorReadsFadePeriods_data();
-    void simulatorReadsFadePeriods();
+    void simulatorReadsRanges_data();
+    void simulatorReadsRanges();
 };
 
 void TestBeaconDecoder::decodesBeacon_data()
@@ -675,8 +675,9 @@ void TestBeaconDecoder::badSamples()
     QCOMPARE(Decode(recording, 4096).size(), size_t(0));
 }
 
-// A fade period of 0 or less, or MIN over MAX, once made a recording of NaN.
-void TestBeaconDecoder::simulatorReadsFadePeriods_data()
+// A range of 0 or less, or MIN over MAX, refused: as a fade period it once
+// made a recording of NaN.
+void TestBeaconDecoder::simulatorReadsRanges_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("accepted");
@@ -695,17 +696,17 @@ void TestBeaconDecoder::simulatorReadsFadePeriods_data()
     QTest::newRow("empty") << QString() << false << 3.0 << 12.0;
 }
 
-void TestBeaconDecoder::simulatorReadsFadePeriods()
+void TestBeaconDecoder::simulatorReadsRanges()
 {
     QFETCH(QString, text);
     QFETCH(bool, accepted);
     QFETCH(double, low);
     QFETCH(double, high);
-    BeaconSimOptions options{.fadeMinPeriod = 3, .fadeMaxPeriod = 12};
-    QCOMPARE(ParseFadePeriod(text.toStdString(), options), accepted);
-    // Refused, the options stay as they were.
-    QCOMPARE(options.fadeMinPeriod, low);
-    QCOMPARE(options.fadeMaxPeriod, high);
+    double from = 3, to = 12;
+    QCOMPARE(ParseRange(text.toStdString(), from, to), accepted);
+    // Refused, the range stays as it was.
+    QCOMPARE(from, low);
+    QCOMPARE(to, high);
 }
 
 QTEST_GUILESS_MAIN(TestBeaconDecoder)
