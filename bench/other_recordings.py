@@ -6,6 +6,8 @@ and Rayleigh fading, a fast spin fade or none. Plain Python, slow but
 independent of the decoder's code.
 
   other_recordings.py make DIR      writes the recordings and DIR/truth.jsonl
+  other_recordings.py make DIR MIN,MAX   the same, MIN to MAX seconds of pause
+                                    after a transmission's word gap (3,8)
   other_recordings.py score DIR CSV counts the parts veltrasat-decode found
 
 For example:
@@ -23,7 +25,7 @@ def part(rnd, n):
     elif n == 2: body = '2 %03o %03o' % (rnd.randrange(256), rnd.randrange(256))
     else: body = '3 ' + ''.join(str(rnd.randrange(10)) for _ in range(6)) + ' %02o' % rnd.randrange(64)
     return body
-def gen(seed, snr, wpm, fading, path):
+def gen(seed, snr, wpm, fading, path, pause=(3, 8)):
     rnd = random.Random(seed)
     rate = 8000
     unit = 1.2 / wpm
@@ -45,7 +47,7 @@ def gen(seed, snr, wpm, fading, path):
                     t += unit * (1 + rnd.gauss(0, 0.04))
                 t += 2 * unit
             t += 4 * unit
-        t += rnd.uniform(3, 8)
+        t += rnd.uniform(*pause)
     end = t + 2
     n = int(end * rate)
     drift = rnd.uniform(-10, 10)  # Hz/s, slow
@@ -93,7 +95,7 @@ def gen(seed, snr, wpm, fading, path):
         w.setnchannels(1); w.setsampwidth(2); w.setframerate(rate)
         w.writeframes(b''.join(struct.pack('<h', max(-32767, min(32767, int(v * 32767 * 0.3)))) for v in out))
     return truth
-def make(folder):
+def make(folder, pause=(3, 8)):
     import os
     from concurrent.futures import ProcessPoolExecutor
     os.makedirs(folder, exist_ok=True)
@@ -106,7 +108,7 @@ def make(folder):
                     jobs.append((s * 1000 + wpm * 10 + len(fading), snr, wpm, fading,
                                  os.path.join(folder, name)))
     with ProcessPoolExecutor() as pool:
-        truths = list(pool.map(gen, *zip(*jobs)))
+        truths = list(pool.map(gen, *zip(*jobs), [pause] * len(jobs)))
     with open(os.path.join(folder, 'truth.jsonl'), 'w') as out:
         for job, truth in zip(jobs, truths):
             out.write(json.dumps({'file': os.path.basename(job[4]), 'truth': truth}) + '\n')
@@ -138,6 +140,9 @@ def score(folder, records):
 if __name__ == '__main__':
     if len(sys.argv) == 3 and sys.argv[1] == 'make':
         make(sys.argv[2])
+    elif len(sys.argv) == 4 and sys.argv[1] == 'make':
+        low, high = (float(x) for x in sys.argv[3].split(','))
+        make(sys.argv[2], (low, high))
     elif len(sys.argv) == 4 and sys.argv[1] == 'score':
         score(sys.argv[2], sys.argv[3])
     else:

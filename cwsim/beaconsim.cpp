@@ -193,7 +193,7 @@ SimulatedRecording SimulateBeacon(const BeaconSimOptions &options)
             }
             recording.transmissions.push_back(text);
             if (n + 1 < options.transmissions)
-                t += Uniform(random, 2, 6);
+                t += Uniform(random, options.pauseMinSeconds, options.pauseMaxSeconds);
         }
     } else if (options.carrier) {
         t += std::max(10.0, options.minSeconds - options.leadSeconds - options.trailSeconds);

@@ -28,6 +28,10 @@ struct BeaconSimOptions
     // somewhere in 400 to 2600 Hz; none at 0 or under.
     double birdieDb = 0;
     int transmissions = 1;
+    // Seconds from a transmission's last element to the next call sign,
+    // drawn between these.
+    double pauseMinSeconds = 2;
+    double pauseMaxSeconds = 6;
     double leadSeconds = 2;
     double trailSeconds = 2;
     double minSeconds = 0; // length at least, filled with noise

@@ -25,6 +25,8 @@ int main(int argc, char **argv)
     const QCommandLineOption rate(u"rate"_s, u"Sample rate"_s, u"Hz"_s, u"8000"_s);
     const QCommandLineOption seed(u"seed"_s, u"Random seed"_s, u"n"_s, u"1"_s);
     const QCommandLineOption count(u"transmissions"_s, u"Transmissions"_s, u"n"_s, u"1"_s);
+    const QCommandLineOption pause(
+        u"pause"_s, u"Seconds from one transmission to the next, as min,max"_s, u"s"_s, u"2,6"_s);
     const QCommandLineOption drift(u"drift"_s, u"Doppler drift"_s);
     const QCommandLineOption fade(u"fade"_s, u"Fading depth"_s, u"dB"_s, u"0"_s);
     const QCommandLineOption fadePeriod(
@@ -38,8 +40,8 @@ int main(int argc, char **argv)
         u"birdie"_s, u"A steady carrier beside the beacon, dB over it"_s, u"dB"_s, u"0"_s);
     const QCommandLineOption noBeacon(u"no-beacon"_s, u"No beacon"_s);
     const QCommandLineOption seconds(u"seconds"_s, u"Length at least"_s, u"s"_s, u"0"_s);
-    parser.addOptions({snr, wpm, rate, seed, count, drift, fade, fadePeriod, other, otherOffset,
-                       carrier, birdie, noBeacon, seconds});
+    parser.addOptions({snr, wpm, rate, seed, count, pause, drift, fade, fadePeriod, other,
+                       otherOffset, carrier, birdie, noBeacon, seconds});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(1);
@@ -55,6 +57,11 @@ int main(int argc, char **argv)
     if (!ParseRange(parser.value(fadePeriod).toStdString(), options.fadeMinPeriod,
                     options.fadeMaxPeriod)) {
         std::fprintf(stderr, "--fade-period: seconds as MIN,MAX, 0 < MIN <= MAX\n");
+        return 1;
+    }
+    if (!ParseRange(parser.value(pause).toStdString(), options.pauseMinSeconds,
+                    options.pauseMaxSeconds)) {
+        std::fprintf(stderr, "--pause: seconds as MIN,MAX, 0 < MIN <= MAX\n");
         return 1;
     }
     if (!ParseRange(parser.value(otherOffset).toStdString(), options.otherMinHz,
