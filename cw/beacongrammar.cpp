@@ -103,9 +103,13 @@ std::vector<Node> Grammar()
         for (int end : ends)
             nodes[size_t(head)].predecessors.push_back({end, Gap::Word});
     }
-    nodes[0].predecessors.push_back({callEnd, Gap::Pause});
-    for (int end : ends)
-        nodes[0].predecessors.push_back({end, Gap::Pause});
+    // A transmission may follow the one before it after a word gap too: a
+    // beacon that repeats without a pause.
+    for (const Gap gap : {Gap::Pause, Gap::Word}) {
+        nodes[0].predecessors.push_back({callEnd, gap});
+        for (int end : ends)
+            nodes[0].predecessors.push_back({end, gap});
+    }
     return nodes;
 }
 

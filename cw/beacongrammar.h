@@ -35,7 +35,7 @@ std::vector<Mark> Marks(std::string_view text);
 char DigitOf(char c);
 
 // The grammar of the transmissions: the call sign, then parts in any order,
-// then after a pause the call sign again.
+// then after a pause or a word gap the call sign again.
 enum class Gap : std::uint8_t { Letter, Word, Pause };
 
 struct Node

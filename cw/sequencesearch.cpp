@@ -119,7 +119,9 @@ std::optional<HeardPath> SearchSequence(const SearchClock &clock, const std::vec
     const size_t nodes = grammar.size();
     const size_t width = size_t(steps) + 1;
     std::vector<float> best(nodes * width, float(NegativeInfinity));
-    std::vector<std::uint8_t> from(nodes * width); // predecessor index, 255 for a start
+    // The predecessor, as its index among the node's, or how a call sign began.
+    constexpr std::uint8_t Start = 255, AfterPause = 254;
+    std::vector<std::uint8_t> from(nodes * width);
     std::vector<std::int32_t> gapTaken(nodes * width);
     // Where a transmission may start: at each call sign found, give or take a unit.
     std::vector<bool> start(width, false);
@@ -237,16 +239,20 @@ std::optional<HeardPath> SearchSequence(const SearchClock &clock, const std::vec
         std::int32_t gap = 0;
     };
     std::vector<Tie> ties;
-    std::vector<std::vector<size_t>> nodeTies(nodes);
-    for (size_t n = 1; n < nodes; ++n) {
-        for (const auto &tied : grammar[n].predecessors) {
+    // Per node, its ties and which of its predecessors each stands for; a
+    // pause before a call sign is weighed apart, below.
+    std::vector<std::vector<std::pair<size_t, std::uint8_t>>> nodeTies(nodes);
+    for (size_t n = 0; n < nodes; ++n) {
+        for (size_t p = 0; p < grammar[n].predecessors.size(); ++p) {
             // Named copies: clang before 16 cannot capture structured bindings.
-            const int predecessor = tied.first;
-            const Gap kind = tied.second;
+            const int predecessor = grammar[n].predecessors[p].first;
+            const Gap kind = grammar[n].predecessors[p].second;
+            if (kind == Gap::Pause)
+                continue;
             const auto same = std::find_if(ties.begin(), ties.end(), [&](const Tie &tie) {
                 return tie.predecessor == predecessor && tie.kind == kind;
             });
-            nodeTies[n].push_back(size_t(same - ties.begin()));
+            nodeTies[n].push_back({size_t(same - ties.begin()), std::uint8_t(p)});
             if (same != ties.end())
                 continue;
             if (kind == Gap::Word)
@@ -299,6 +305,8 @@ std::optional<HeardPath> SearchSequence(const SearchClock &clock, const std::vec
         if (k >= PauseGap) {
             const int kk = k - PauseGap;
             for (const auto &[predecessor, kind] : grammar[0].predecessors) {
+                if (kind != Gap::Pause)
+                    continue;
                 const float value = best[size_t(predecessor) * width + size_t(kk)];
                 if (value > pauseBest[size_t(k)]) {
                     pauseBest[size_t(k)] = value;
@@ -334,21 +342,25 @@ std::optional<HeardPath> SearchSequence(const SearchClock &clock, const std::vec
             if (n == 0) {
                 if (start[size_t(k)]) {
                     top = 0;
-                    from[here] = 255;
+                    from[here] = Start;
                 }
                 if (pauseBest[size_t(k)] > top && pauseFrom[size_t(k)] >= 0) {
                     top = pauseBest[size_t(k)];
-                    from[here] = 254;
+                    from[here] = AfterPause;
                     gapTaken[here] = pauseFrom[size_t(k)];
                 }
-                ready[n * readyWidth + lead + size_t(k)] = float(top);
-                continue;
+                // A word gap after a part, and not a pause, only where the
+                // call scan found a call sign beginning.
+                if (!start[size_t(k)]) {
+                    ready[n * readyWidth + lead + size_t(k)] = float(top);
+                    continue;
+                }
             }
-            for (size_t p = 0; p < nodeTies[n].size(); ++p) {
-                const Tie &tie = ties[nodeTies[n][p]];
+            for (const auto &[tieIndex, predecessor] : nodeTies[n]) {
+                const Tie &tie = ties[tieIndex];
                 if (tie.value > top) {
                     top = tie.value;
-                    from[here] = std::uint8_t(p);
+                    from[here] = predecessor;
                     gapTaken[here] = tie.gap;
                 }
             }
@@ -413,9 +425,9 @@ std::optional<HeardPath> SearchSequence(const SearchClock &clock, const std::vec
         const int begin = k - shapes[size_t(c)][pick % 4].length;
         heard.push_back({int(n), c, begin, k, 0, pick % 4});
         const size_t here = n * width + size_t(begin);
-        if (n == 0 && from[here] == 255)
+        if (n == 0 && from[here] == Start)
             break;
-        if (n == 0) {
+        if (n == 0 && from[here] == AfterPause) {
             n = size_t(gapTaken[here]) / width;
             k = int(size_t(gapTaken[here]) % width);
         } else {

@@ -119,6 +119,14 @@ void TestBeaconDecoder::decodesBeacon_data()
         << BeaconSimOptions{.sampleRate = 48000, .snrDb = 3, .wpm = 30, .drift = true, .seed = 3};
     QTest::newRow("slow, two transmissions")
         << BeaconSimOptions{.snrDb = 6, .wpm = 15, .transmissions = 2, .seed = 4};
+    // Transmissions a word gap apart, with no pause between them: the last
+    // part before the next call sign was once lost whole.
+    QTest::newRow("transmissions back to back") << BeaconSimOptions{.snrDb = 10,
+                                                                    .wpm = 15,
+                                                                    .transmissions = 3,
+                                                                    .pauseMinSeconds = 7 * 1.2 / 15,
+                                                                    .pauseMaxSeconds = 7 * 1.2 / 15,
+                                                                    .seed = 21};
     // A tone 40 dB over the noise in each bin: its skirts and key clicks lie
     // several bins wide over the level where the tracks once stopped
     // counting, and a track trailed the tone as it drifted, or strayed from
