@@ -349,8 +349,8 @@ std::optional<HeardPath> SearchSequence(const SearchClock &clock, const std::vec
                     from[here] = AfterPause;
                     gapTaken[here] = pauseFrom[size_t(k)];
                 }
-                // A word gap after a part, and not a pause, only where the
-                // call scan found a call sign beginning.
+                // After a word gap rather than a pause, a call sign begins
+                // only where the call scan found one.
                 if (!start[size_t(k)]) {
                     ready[n * readyWidth + lead + size_t(k)] = float(top);
                     continue;
