@@ -302,16 +302,11 @@ int main(int argc, char **argv)
     }
 
     BeaconSimOptions ranges;
-    if (!ParseRange(parser.value(fadePeriod).toStdString(), ranges.fadeMinPeriod,
-                    ranges.fadeMaxPeriod)) {
-        std::fprintf(stderr, "--fade-period: seconds as MIN,MAX, 0 < MIN <= MAX\n");
+    if (!ParseRangeOption("fade-period", "seconds", parser.value(fadePeriod).toStdString(),
+                          ranges.fadeMinPeriod, ranges.fadeMaxPeriod) ||
+        !ParseRangeOption("other-offset", "Hz", parser.value(otherOffset).toStdString(),
+                          ranges.otherMinHz, ranges.otherMaxHz))
         return 1;
-    }
-    if (!ParseRange(parser.value(otherOffset).toStdString(), ranges.otherMinHz,
-                    ranges.otherMaxHz)) {
-        std::fprintf(stderr, "--other-offset: Hz as MIN,MAX, 0 < MIN <= MAX\n");
-        return 1;
-    }
     const bool baseline = !parser.isSet(noBaseline) && !parser.isSet(falseAlarms) &&
                           !QStandardPaths::findExecutable(u"morse2ascii"_s).isEmpty();
     QTemporaryDir temporary;

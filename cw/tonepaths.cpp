@@ -180,23 +180,24 @@ void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float>
             // too as the tone drifts on from a word gap, but the tone stays
             // the louder.
             const bool together = std::abs((y[g] - y[f]) - (x[g] - x[f])) <= 2;
-            const bool leftEnded = f >= Span && std::abs(x[f] - x[f - Span]) <= 1 &&
-                                   std::abs(y[f] - y[f - Span]) <= 1 &&
-                                   keyed(x[f], before, f + 1) && !keyed(x[f], g, g + Look) &&
-                                   loudest(x[g], g, g + Look) > loudest(y[g], g, g + Look);
+            // Both lay still over the span before `at`, and x's station
+            // there, keyed from `from` on, is silent after the hop.
+            const auto stationEnded = [&](size_t at, size_t from) {
+                return at >= Span && std::abs(x[at] - x[at - Span]) <= 1 &&
+                       std::abs(y[at] - y[at - Span]) <= 1 && keyed(x[at], from, at + 1) &&
+                       !keyed(x[at], g, g + Look) &&
+                       loudest(x[g], g, g + Look) > loudest(y[g], g, g + Look);
+            };
+            const bool leftEnded = stationEnded(f, before);
             // Or x slid there after its station's last mark, as cheaply as a
             // drift but through silence, pushing y ahead of it.
             const auto slidThroughSilence = [&] {
-                if (start < Span || std::abs(x[start] - x[start - Span]) > 1 ||
-                    std::abs(y[start] - y[start - Span]) > 1)
-                    return false;
                 for (size_t h = start + 1; h < g; ++h) {
                     const bool between = std::abs(x[h] - x[start]) > 2 && std::abs(x[h] - x[g]) > 2;
                     if (between && levels[h * Bins + size_t(x[h])] > KeyedLevel)
                         return false;
                 }
-                return keyed(x[start], earlier, start + 1) && !keyed(x[start], g, g + Look) &&
-                       loudest(x[g], g, g + Look) > loudest(y[g], g, g + Look);
+                return stationEnded(start, earlier);
             };
             if (together && !leftEnded && !slidThroughSilence())
                 continue;

@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <random>
 
@@ -154,6 +155,16 @@ bool ParseRange(std::string_view text, double &low, double &high)
     low = from;
     high = to;
     return true;
+}
+
+bool ParseRangeOption(std::string_view name, std::string_view unit, std::string_view text,
+                      double &low, double &high)
+{
+    if (ParseRange(text, low, high))
+        return true;
+    std::fprintf(stderr, "--%.*s: %.*s as MIN,MAX, 0 < MIN <= MAX\n", int(name.size()), name.data(),
+                 int(unit.size()), unit.data());
+    return false;
 }
 
 SimulatedRecording SimulateBeacon(const BeaconSimOptions &options)

@@ -65,6 +65,10 @@ struct SimulatedRecording
 // Sets a range from "MIN,MAX" or one number; false, with the range as it
 // was, unless 0 < MIN <= MAX.
 bool ParseRange(std::string_view text, double &low, double &high);
+// The same for the command-line option `name`, whose range is in `unit`;
+// a range refused is said on standard error.
+bool ParseRangeOption(std::string_view name, std::string_view unit, std::string_view text,
+                      double &low, double &high);
 
 // A reproducible recording: the same options give the same samples.
 SimulatedRecording SimulateBeacon(const BeaconSimOptions &options);

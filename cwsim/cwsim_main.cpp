@@ -54,21 +54,13 @@ int main(int argc, char **argv)
     options.transmissions = parser.value(count).toInt();
     options.drift = parser.isSet(drift);
     options.fadeDb = parser.value(fade).toDouble();
-    if (!ParseRange(parser.value(fadePeriod).toStdString(), options.fadeMinPeriod,
-                    options.fadeMaxPeriod)) {
-        std::fprintf(stderr, "--fade-period: seconds as MIN,MAX, 0 < MIN <= MAX\n");
+    if (!ParseRangeOption("fade-period", "seconds", parser.value(fadePeriod).toStdString(),
+                          options.fadeMinPeriod, options.fadeMaxPeriod) ||
+        !ParseRangeOption("pause", "seconds", parser.value(pause).toStdString(),
+                          options.pauseMinSeconds, options.pauseMaxSeconds) ||
+        !ParseRangeOption("other-offset", "Hz", parser.value(otherOffset).toStdString(),
+                          options.otherMinHz, options.otherMaxHz))
         return 1;
-    }
-    if (!ParseRange(parser.value(pause).toStdString(), options.pauseMinSeconds,
-                    options.pauseMaxSeconds)) {
-        std::fprintf(stderr, "--pause: seconds as MIN,MAX, 0 < MIN <= MAX\n");
-        return 1;
-    }
-    if (!ParseRange(parser.value(otherOffset).toStdString(), options.otherMinHz,
-                    options.otherMaxHz)) {
-        std::fprintf(stderr, "--other-offset: Hz as MIN,MAX, 0 < MIN <= MAX\n");
-        return 1;
-    }
     options.otherStation = parser.isSet(other);
     options.carrier = parser.isSet(carrier);
     options.birdieDb = parser.value(birdie).toDouble();
