@@ -1,6 +1,7 @@
 // The beacon decoder measured on simulated recordings: a grid of SNR x speed
-// x impairment (clean, Doppler drift, fading, another station nearby, or a
-// steady carrier beside a drifting beacon) with character error rate and parts
+// x impairment (clean, Doppler drift, fading, another station nearby, a
+// steady carrier beside a drifting beacon, or another station that a drifting
+// beacon passes) with character error rate and parts
 // recovered exactly, next to Debian's morse2ascii on the same files; the
 // false-alarm cases; the speed in multiples of real time on one core; the
 // peak memory of a long recording.
@@ -235,7 +236,8 @@ int main(int argc, char **argv)
     const QCommandLineOption speeds(u"wpm"_s, u"Speeds"_s, u"list"_s, u"12,20,30"_s);
     const QCommandLineOption kinds(u"impairments"_s,
                                    u"clean, drift, fade, other (another station nearby), "
-                                   u"birdie (drift past a steady carrier 10 dB over the beacon)"_s,
+                                   u"birdie (drift past a steady carrier 10 dB over the beacon), "
+                                   u"crossing (drift past another station)"_s,
                                    u"list"_s, u"clean,drift,fade,other"_s);
     const QCommandLineOption rate(u"rate"_s, u"Sample rate"_s, u"Hz"_s, u"8000"_s);
     const QCommandLineOption noBaseline(u"no-baseline"_s, u"Do not run morse2ascii"_s);
@@ -327,12 +329,13 @@ int main(int argc, char **argv)
                         options.sampleRate = parser.value(rate).toInt();
                         options.snrDb = snr.toDouble();
                         options.wpm = speed.toDouble();
-                        options.drift = kind == u"drift"_s || kind == u"birdie"_s;
+                        options.drift =
+                            kind == u"drift"_s || kind == u"birdie"_s || kind == u"crossing"_s;
                         options.birdieDb = kind == u"birdie"_s ? 10 : 0;
                         options.fadeDb = kind == u"fade"_s ? parser.value(fadeDepth).toDouble() : 0;
                         options.fadeMinPeriod = ranges.fadeMinPeriod;
                         options.fadeMaxPeriod = ranges.fadeMaxPeriod;
-                        options.otherStation = kind == u"other"_s;
+                        options.otherStation = kind == u"other"_s || kind == u"crossing"_s;
                         options.otherMinHz = ranges.otherMinHz;
                         options.otherMaxHz = ranges.otherMaxHz;
                         options.jitter = parser.value(jitter).toDouble();
