@@ -226,6 +226,11 @@ struct BeaconDecoder::State
     std::vector<std::pair<double, double>>
     SearchTrack(const TrackSignal &signal, bool final,
                 const std::vector<std::pair<double, double>> &elsewhere);
+    // Decodes along a track behind the call signs heard on the other one,
+    // outside `own`, the transmissions heard on this one. Returns those heard.
+    std::vector<std::pair<double, double>>
+    SearchAcross(const TrackSignal &signal, const TrackSignal &other, bool final,
+                 const std::vector<std::pair<double, double>> &own);
     // Where the tone on a track goes next, for watching it between searches.
     void Aim(const std::vector<float> &levels, const std::vector<int> &track,
              const TrackSignal &signal);
@@ -242,6 +247,12 @@ struct BeaconDecoder::State
                                                 const std::vector<std::uint8_t> &mask) const;
     std::vector<std::pair<double, double>>
     ReportParts(const Reading &reading, const SearchClock &clock, const TrackSignal &signal);
+    // Behind a call sign heard on the other track, whether at baseband
+    // sample `at` this track follows a tone that drifted past the station it
+    // lay on during the call sign, where the other track lies now. Another
+    // station's letters on this track are no part of the beacon's; true
+    // outside such a search.
+    bool TradedStations(const TrackSignal &signal, double at) const;
     // Keeps the keyed level under the envelope near it, and weighs each
     // sample against that level; for the sequence search, the level
     // follows faster fades.
@@ -397,6 +408,22 @@ struct BeaconDecoder::State
         double hz;
     };
     std::vector<RejectedCall> rejectedCalls;
+    // The call signs this search heard, for searching behind them on the
+    // other track where a tone may have drifted past a station.
+    struct HeardCall
+    {
+        double seconds;
+        double unitSeconds;
+    };
+    std::vector<HeardCall> heardCalls;
+    // While a track is searched behind a call sign heard on the other: that
+    // track, and the stretch of baseband samples the call sign lay over.
+    struct Across
+    {
+        const TrackSignal *other;
+        double callStart, callEnd;
+    };
+    std::optional<Across> across;
 };
 
 BeaconDecoder::State::State(double sampleRate, BeaconDecoderOptions decoderOptions)
@@ -671,16 +698,30 @@ void BeaconDecoder::State::Search(bool final)
     };
     std::vector<HeardSpan> heardSpans;
     basebandsBefore = std::exchange(basebands, {});
-    for (size_t track = 0; track < paths.size(); ++track) {
-        signals.push_back(Follow(levels, paths[track]));
-        const auto spans = SearchTrack(signals.back(), final, heard);
+    heardCalls.clear();
+    std::vector<std::vector<std::pair<double, double>>> heardOn;
+    const auto spansHeard = [&](size_t track, const std::vector<std::pair<double, double>> &spans) {
         for (const auto &[start, end] : spans) {
-            const double from = signals.back().SecondsAt(start);
+            const double from = signals[track].SecondsAt(start);
             const Line *line = FindLine(from);
             heardSpans.push_back(
-                {track, from, signals.back().SecondsAt(end), line && line->reported});
+                {track, from, signals[track].SecondsAt(end), line && line->reported});
         }
-        heard.insert(heard.end(), spans.begin(), spans.end());
+    };
+    for (size_t track = 0; track < paths.size(); ++track) {
+        signals.push_back(Follow(levels, paths[track]));
+        heardOn.push_back(SearchTrack(signals.back(), final, heard));
+        spansHeard(track, heardOn.back());
+        heard.insert(heard.end(), heardOn.back().begin(), heardOn.back().end());
+    }
+    // Where a tone drifts past a station, the tracks do not cross: each
+    // takes the other's station, and the tone's parts after that lie on
+    // the track that heard no call sign. That track is searched behind
+    // the call signs heard on the other too.
+    if (MayCross(paths[0], paths[1])) {
+        for (size_t track = 0; track < signals.size(); ++track)
+            spansHeard(track,
+                       SearchAcross(signals[track], signals[1 - track], final, heardOn[track]));
     }
     // The beacon sends one transmission at a time: beside one that reported
     // a part, a call sign heard whose transmission reported none is another
@@ -945,6 +986,35 @@ BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final,
                 return std::abs(c.unit / unit - 1) < 0.2;
             });
         }
+    }
+    return heard;
+}
+
+std::vector<std::pair<double, double>>
+BeaconDecoder::State::SearchAcross(const TrackSignal &signal, const TrackSignal &other, bool final,
+                                   const std::vector<std::pair<double, double>> &own)
+{
+    const double samples = double(signal.llrPrefix.size()) - 1;
+    const double callUnits = Marks(CallSignLetters()).back().end;
+    std::vector<std::pair<double, double>> heard;
+    std::optional<TrackSignal> following;
+    for (const HeardCall &call : heardCalls) {
+        const double start = signal.SampleAt(call.seconds);
+        const double unit = call.unitSeconds * BasebandRate;
+        const double end = start + callUnits * unit;
+        const auto over = [&](const auto &span) { return end > span.first && start < span.second; };
+        if (start < 0 || end >= samples || std::ranges::any_of(own, over) ||
+            std::ranges::any_of(heard, over))
+            continue;
+        if (!following) {
+            following = signal;
+            CapByEnvelope(*following, true);
+        }
+        across = Across{&other, start, end};
+        const auto spans = DecodeCalls(*following, {CallCandidate{CallThreshold, start, unit}},
+                                       final, Refinements);
+        across.reset();
+        heard.insert(heard.end(), spans.begin(), spans.end());
     }
     return heard;
 }
@@ -1313,6 +1383,25 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
     return ReportParts(reading, clock, signal);
 }
 
+bool BeaconDecoder::State::TradedStations(const TrackSignal &signal, double at) const
+{
+    if (!across)
+        return true;
+    std::vector<float> during;
+    for (size_t f = signal.TrackFrameAt(across->callStart);
+         f <= signal.TrackFrameAt(across->callEnd); ++f)
+        during.push_back(signal.frequency[f]);
+    const double station = Percentile(during, 0.5);
+    const TrackSignal &other = *across->other;
+    const double otherNow = other.FrequencyAt(other.SampleAt(signal.SecondsAt(at)));
+    // The tone went on beyond where the second track keeps away from the
+    // first, and the other track took the station within a bin or two.
+    constexpr double GoneOnHz = 5 * BinHz;
+    constexpr double TakenHz = 2.5 * BinHz;
+    return std::abs(signal.FrequencyAt(at) - station) >= GoneOnHz &&
+           std::abs(otherNow - station) <= TakenHz;
+}
+
 // Reports the parts of a reading that pass, behind a call sign heard, and
 // returns the stretches of baseband samples the transmissions heard cover.
 std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const Reading &reading,
@@ -1397,11 +1486,15 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
             // Parts count only behind a call sign that was heard: most of its
             // characters beat their rivals.
             // A path may stop inside the call sign when the audio does.
+            // Behind a call sign heard on the other track, this one may lie
+            // on another station: its letters need not read as the call.
             callHeard = part.count == CallSignLetters().size() &&
-                        part.clear >= int(CallSignLetters().size()) - 2 &&
-                        reading.CallFits(part.first);
+                        (across || (part.clear >= int(CallSignLetters().size()) - 2 &&
+                                    reading.CallFits(part.first)));
             call = callHeard ? &part : nullptr;
             if (callHeard) {
+                if (!across)
+                    heardCalls.push_back({time, unitSeconds});
                 spans.push_back({clock.Position(part.start), partEnd});
                 heardUnitSeconds = unitSeconds;
             } else if (part.count == CallSignLetters().size()) {
@@ -1415,7 +1508,7 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
                     transmission = &t;
             }
         }
-        if (!callHeard)
+        if (!callHeard || (part.part != 0 && !TradedStations(signal, clock.Position(part.start))))
             continue;
         if (!spans.empty())
             spans.back().second = std::max(spans.back().second, partEnd);

@@ -226,4 +226,20 @@ void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float>
     }
 }
 
+bool MayCross(const std::vector<int> &a, const std::vector<int> &b)
+{
+    constexpr int NearBins = 7;   // two bins beyond where the second path keeps away from the first
+    constexpr int SweepBins = 10; // 156 Hz
+    if (a.empty() || b.empty())
+        return false;
+    bool near = false;
+    for (size_t f = 0; f < std::min(a.size(), b.size()) && !near; ++f)
+        near = std::abs(a[f] - b[f]) <= NearBins;
+    const auto span = [](const std::vector<int> &x) {
+        const auto [low, high] = std::ranges::minmax_element(x);
+        return *high - *low;
+    };
+    return near && std::max(span(a), span(b)) >= SweepBins;
+}
+
 } // namespace veltrasat::cw

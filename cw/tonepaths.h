@@ -41,4 +41,10 @@ void KeepToEnd(std::vector<int> &path, const std::vector<float> &levels);
 // other path crossing its skirt, trade nothing.
 void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float> &levels);
 
+// Whether a tone on one path may have drifted past a station on the other:
+// the paths come within a few bins of each other somewhere, and one of them
+// sweeps over many. There the tone may leave its path for the other one,
+// each path taking the other's station, as two paths never cross.
+bool MayCross(const std::vector<int> &a, const std::vector<int> &b);
+
 } // namespace veltrasat::cw

@@ -47,6 +47,11 @@ struct TrackSignal
     {
         return startSeconds + (j * Decimation - FilterLength / 2.0 + Decimation) / Rate;
     }
+    // The baseband sample that stands for a time.
+    double SampleAt(double seconds) const
+    {
+        return ((seconds - startSeconds) * Rate + FilterLength / 2.0 - Decimation) / Decimation;
+    }
     // The spectrum a baseband sample falls in, for the same delay; callers
     // keep it below the number of spectra.
     static size_t FrameAt(double j)

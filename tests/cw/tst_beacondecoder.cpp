@@ -214,6 +214,17 @@ void TestBeaconDecoder::decodesBeacon_data()
     // margin, but a letter it never sends there by less.
     QTest::newRow("another station beside, rivals weighed as the beacon sends")
         << BeaconSimOptions{.snrDb = -6, .wpm = 30, .otherStation = true, .seed = 1933};
+    // The beacon drifts past another station, and the tracks do not cross:
+    // the one that heard the call sign stays with the station, the other
+    // goes on with the beacon. Its parts after that were once lost, as no
+    // call sign stood before them on their track.
+    const auto drifting = [](double snrDb, double wpm, std::uint64_t seed) {
+        return BeaconSimOptions{
+            .snrDb = snrDb, .wpm = wpm, .drift = true, .otherStation = true, .seed = seed};
+    };
+    QTest::newRow("drifting past another station") << drifting(10, 20, 150114);
+    QTest::newRow("drifting past another station, fast") << drifting(10, 30, 150204);
+    QTest::newRow("drifting past another station, weak") << drifting(-3, 30, 150273);
     // A part through a null of a 20 dB fade: the level taken from the marks
     // first heard stood too high there, and only a second refinement found it.
     QTest::newRow("through a fade's null")
