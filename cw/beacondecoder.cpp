@@ -718,7 +718,7 @@ void BeaconDecoder::State::Search(bool final)
     // takes the other's station, and the tone's parts after that lie on
     // the track that heard no call sign. That track is searched behind
     // the call signs heard on the other too.
-    if (MayCross(paths[0], paths[1])) {
+    if (MayCross(paths[0], paths[1], levels)) {
         for (size_t track = 0; track < signals.size(); ++track)
             spansHeard(track,
                        SearchAcross(signals[track], signals[1 - track], final, heardOn[track]));

@@ -226,15 +226,28 @@ void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float>
     }
 }
 
-bool MayCross(const std::vector<int> &a, const std::vector<int> &b)
+bool MayCross(const std::vector<int> &a, const std::vector<int> &b,
+              const std::vector<float> &levels)
 {
     constexpr int NearBins = 7;   // two bins beyond where the second path keeps away from the first
     constexpr int SweepBins = 10; // 156 Hz
+    constexpr size_t Reach = 15;  // spectra either side: a word gap at 12 WPM
     if (a.empty() || b.empty())
         return false;
+    const size_t frames = std::min({a.size(), b.size(), levels.size() / Bins});
+    // Keyed within a bin of `bin` within Reach of spectrum f.
+    const auto keyed = [&](size_t f, int bin) {
+        for (size_t g = f > Reach ? f - Reach : 0; g < std::min(frames, f + Reach + 1); ++g) {
+            for (int d = std::max(0, bin - 1); d <= std::min(Bins - 1, bin + 1); ++d) {
+                if (levels[g * Bins + size_t(d)] > KeyedLevel)
+                    return true;
+            }
+        }
+        return false;
+    };
     bool near = false;
-    for (size_t f = 0; f < std::min(a.size(), b.size()) && !near; ++f)
-        near = std::abs(a[f] - b[f]) <= NearBins;
+    for (size_t f = 0; f < frames && !near; ++f)
+        near = std::abs(a[f] - b[f]) <= NearBins && keyed(f, a[f]) && keyed(f, b[f]);
     const auto span = [](const std::vector<int> &x) {
         const auto [low, high] = std::ranges::minmax_element(x);
         return *high - *low;

@@ -42,9 +42,11 @@ void KeepToEnd(std::vector<int> &path, const std::vector<float> &levels);
 void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float> &levels);
 
 // Whether a tone on one path may have drifted past a station on the other:
-// the paths come within a few bins of each other somewhere, and one of them
-// sweeps over many. There the tone may leave its path for the other one,
-// each path taking the other's station, as two paths never cross.
-bool MayCross(const std::vector<int> &a, const std::vector<int> &b);
+// the paths come within a few bins of each other somewhere, both keyed
+// there, and one of them sweeps over many. There the tone may leave its
+// path for the other one, each path taking the other's station, as two
+// paths never cross.
+bool MayCross(const std::vector<int> &a, const std::vector<int> &b,
+              const std::vector<float> &levels);
 
 } // namespace veltrasat::cw
