@@ -15,7 +15,7 @@ For example:
   build/default/cli/veltrasat-decode /tmp/other/*.wav > /tmp/other.csv
   bench/other_recordings.py score /tmp/other /tmp/other.csv
 """
-import math, random, wave, struct, sys, json
+import math, random, wave, struct, sys, json, os
 MORSE = {'A':'.-','B':'-...','C':'-.-.','D':'-..','E':'.','F':'..-.','G':'--.','H':'....','I':'..','J':'.---','K':'-.-','L':'.-..','M':'--','N':'-.','O':'---','P':'.--.','Q':'--.-','R':'.-.','S':'...','T':'-','U':'..-','V':'...-','W':'.--','X':'-..-','Y':'-.--','Z':'--..','0':'-----','1':'.----','2':'..---','3':'...--','4':'....-','5':'.....','6':'-....','7':'--...','8':'---..','9':'----.','/':'-..-.'}
 CUT = {'1':'A','2':'U','3':'V','5':'E','7':'B','8':'D','9':'N','0':'T'}
 def cut(s, rnd, p):
@@ -25,6 +25,57 @@ def part(rnd, n):
     elif n == 2: body = '2 %03o %03o' % (rnd.randrange(256), rnd.randrange(256))
     else: body = '3 ' + ''.join(str(rnd.randrange(10)) for _ in range(6)) + ' %02o' % rnd.randrange(64)
     return body
+def transmission(rnd):
+    """The call sign and the three parts in random order, digits cut at
+    random: its words, and the parts."""
+    words = ['QQ0ZZ/1']
+    parts = [1, 2, 3]; rnd.shuffle(parts)
+    sent = []
+    for n in parts:
+        p = cut(part(rnd, n), rnd, 0.4)
+        words += p.split(' ')
+        sent.append(p)
+    return words, sent
+def envelope(keys, n, rate, rise):
+    """Key-down (on, off) intervals as n samples of raised-cosine edges."""
+    env = [0.0] * n
+    for on, off in keys:
+        a, b = int((on - rise) * rate), int((off + rise) * rate)
+        for i in range(max(a, 0), min(b, n)):
+            x = i / rate
+            if x < on: e = 0.5 - 0.5 * math.cos(math.pi * (x - on + rise) / rise)
+            elif x > off: e = 0.5 + 0.5 * math.cos(math.pi * (x - off) / rise)
+            else: e = 1.0
+            env[i] = e
+    return env
+def write_truth(folder, jobs, truths):
+    """DIR/truth.jsonl: what each recording (a job's last field) sent."""
+    with open(os.path.join(folder, 'truth.jsonl'), 'w') as out:
+        for job, truth in zip(jobs, truths):
+            out.write(json.dumps({'file': os.path.basename(job[-1]), 'truth': truth}) + '\n')
+def tally(folder, records, cell_of):
+    """Parts right, wrong and sent, by cell_of(file name)."""
+    import csv, collections
+    truth = {}
+    for line in open(os.path.join(folder, 'truth.jsonl')):
+        d = json.loads(line)
+        truth[d['file']] = d['truth']
+    got = collections.defaultdict(list)
+    for r in csv.DictReader(open(records)):
+        if r['part'] != '0':
+            got[os.path.basename(r['file'])].append(r['text'])
+    cells = collections.defaultdict(lambda: [0, 0, 0])  # right, wrong, sent
+    for name, sent in truth.items():
+        cell = cells[cell_of(name)]
+        left = collections.Counter(sent)
+        cell[2] += len(sent)
+        for text in got[name]:
+            if left[text] > 0:
+                left[text] -= 1
+                cell[0] += 1
+            else:
+                cell[1] += 1
+    return cells
 def gen(seed, snr, wpm, fading, path, pause=(3, 8)):
     rnd = random.Random(seed)
     rate = 8000
@@ -33,12 +84,8 @@ def gen(seed, snr, wpm, fading, path, pause=(3, 8)):
     t = rnd.uniform(1, 3)
     truth = []
     for _ in range(2):
-        words = ['QQ0ZZ/1']
-        parts = [1, 2, 3]; rnd.shuffle(parts)
-        for n in parts:
-            p = cut(part(rnd, n), rnd, 0.4)
-            words += p.split(' ')
-            truth.append(p)
+        words, sent = transmission(rnd)
+        truth += sent
         for w in words:
             for ch in w:
                 for el in MORSE[ch]:
@@ -71,16 +118,7 @@ def gen(seed, snr, wpm, fading, path, pause=(3, 8)):
         g = [1.0] * m
     # SNR: the carrier while keyed over the noise in 2500 Hz.
     amp = math.sqrt(2 * 10 ** (snr / 10) * 2500 / (rate / 2))
-    env = [0.0] * n
-    rise = 0.005
-    for on, off in keys:
-        a, b = int((on - rise) * rate), int((off + rise) * rate)
-        for i in range(max(a, 0), min(b, n)):
-            x = i / rate
-            if x < on: e = 0.5 - 0.5 * math.cos(math.pi * (x - on + rise) / rise)
-            elif x > off: e = 0.5 + 0.5 * math.cos(math.pi * (x - off) / rise)
-            else: e = 1.0
-            env[i] = e
+    env = envelope(keys, n, rate, 0.005)
     out = []
     ph = 0.0
     agc = 1.0
@@ -96,7 +134,6 @@ def gen(seed, snr, wpm, fading, path, pause=(3, 8)):
         w.writeframes(b''.join(struct.pack('<h', max(-32767, min(32767, int(v * 32767 * 0.3)))) for v in out))
     return truth
 def make(folder, pause=(3, 8)):
-    import os
     from concurrent.futures import ProcessPoolExecutor
     os.makedirs(folder, exist_ok=True)
     jobs = []
@@ -109,31 +146,10 @@ def make(folder, pause=(3, 8)):
                                  os.path.join(folder, name)))
     with ProcessPoolExecutor() as pool:
         truths = list(pool.map(gen, *zip(*jobs), [pause] * len(jobs)))
-    with open(os.path.join(folder, 'truth.jsonl'), 'w') as out:
-        for job, truth in zip(jobs, truths):
-            out.write(json.dumps({'file': os.path.basename(job[4]), 'truth': truth}) + '\n')
+    write_truth(folder, jobs, truths)
 
 def score(folder, records):
-    import csv, collections, os
-    truth = {}
-    for line in open(os.path.join(folder, 'truth.jsonl')):
-        d = json.loads(line)
-        truth[d['file']] = d['truth']
-    got = collections.defaultdict(list)
-    for r in csv.DictReader(open(records)):
-        if r['part'] != '0':
-            got[os.path.basename(r['file'])].append(r['text'])
-    cells = collections.defaultdict(lambda: [0, 0, 0])  # right, wrong, sent
-    for name, sent in truth.items():
-        cell = cells[name.split('_')[0]]
-        left = collections.Counter(sent)
-        cell[2] += len(sent)
-        for text in got[name]:
-            if left[text] > 0:
-                left[text] -= 1
-                cell[0] += 1
-            else:
-                cell[1] += 1
+    cells = tally(folder, records, lambda name: name.split('_')[0])
     for fading, (right, wrong, sent) in sorted(cells.items()):
         print('%-9s %4d of %4d parts, %3d wrong' % (fading, right, sent, wrong))
 

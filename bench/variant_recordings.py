@@ -16,8 +16,8 @@ the decoder's code; the parts and the Morse come from other_recordings.py.
 VARIANTS, comma separated:
   plain           as above
   fHZ             the tone at HZ, steady (f310, f2690)
-  weightW         marks W times a unit longer, gaps as much shorter
-                  (weight1.1: marks 10 % of a unit longer)
+  weightW         marks W - 1 units longer, the gaps after them as much
+                  shorter (weight1.1: a tenth of a unit; weight0.8 shorter)
   gLxW            letter gaps L units, word gaps W units (g3x5, g5x10)
   hard            keying edges of 0.3 ms, clicks and all
   hum             a 50 Hz hum and its harmonics
@@ -30,25 +30,12 @@ For example:
   build/default/cli/veltrasat-decode /tmp/var/*.wav > /tmp/var.csv
   bench/variant_recordings.py score /tmp/var /tmp/var.csv
 """
-import collections, csv, json, math, os, random, struct, sys, wave
+import math, os, random, struct, sys, wave
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from other_recordings import MORSE, cut, part
+from other_recordings import MORSE, envelope, tally, transmission, write_truth
 
 RATE = 8000
 RISE = 0.004
-
-
-def envelope(keys, n, rise):
-    env = [0.0] * n
-    for on, off in keys:
-        a, b = int((on - rise) * RATE), int((off + rise) * RATE)
-        for i in range(max(a, 0), min(b, n)):
-            x = i / RATE
-            if x < on: e = 0.5 - 0.5 * math.cos(math.pi * (x - on + rise) / rise)
-            elif x > off: e = 0.5 + 0.5 * math.cos(math.pi * (x - off) / rise)
-            else: e = 1.0
-            env[i] = e
-    return env
 
 
 def gen(seed, snr, wpm, variant, path):
@@ -59,14 +46,7 @@ def gen(seed, snr, wpm, variant, path):
                     if variant.startswith('g') else (3, 7))
     keys = []
     t = rnd.uniform(1, 3)
-    truth = []
-    words = ['QQ0ZZ/1']
-    parts = [1, 2, 3]
-    rnd.shuffle(parts)
-    for n in parts:
-        p = cut(part(rnd, n), rnd, 0.4)
-        words += p.split(' ')
-        truth.append(p)
+    words, truth = transmission(rnd)
     for w in words:
         for ch in w:
             for el in MORSE[ch]:
@@ -83,7 +63,7 @@ def gen(seed, snr, wpm, variant, path):
     period, phase = rnd.uniform(4, 10), rnd.uniform(0, 2 * math.pi)
     # SNR: the carrier while keyed over the noise in 2500 Hz.
     amp = math.sqrt(2 * 10 ** (snr / 10) * 2500 / (RATE / 2))
-    env = envelope(keys, n, 0.0003 if variant == 'hard' else RISE)
+    env = envelope(keys, n, RATE, 0.0003 if variant == 'hard' else RISE)
     other = None
     if variant.startswith('near'):
         db, away = variant[4:].split('at')
@@ -100,7 +80,7 @@ def gen(seed, snr, wpm, variant, path):
                     s += d + ounit
                 s += 2 * ounit
             s += 4 * ounit
-        other = envelope(okeys, n, RISE)
+        other = envelope(okeys, n, RATE, RISE)
         ofreq = f0 + rnd.choice((-1, 1)) * rnd.uniform(low, high)
         oamp = amp * 10 ** (db / 20)
     out = []
@@ -140,32 +120,14 @@ def make(folder, variants, snrs, trials):
                                  os.path.join(folder, name)))
     with ProcessPoolExecutor() as pool:
         truths = list(pool.map(gen, *zip(*jobs)))
-    with open(os.path.join(folder, 'truth.jsonl'), 'w') as out:
-        for job, truth in zip(jobs, truths):
-            out.write(json.dumps({'file': os.path.basename(job[4]), 'truth': truth}) + '\n')
+    write_truth(folder, jobs, truths)
 
 
 def score(folder, records):
-    truth = {}
-    for line in open(os.path.join(folder, 'truth.jsonl')):
-        d = json.loads(line)
-        truth[d['file']] = d['truth']
-    got = collections.defaultdict(list)
-    for r in csv.DictReader(open(records)):
-        if r['part'] != '0':
-            got[os.path.basename(r['file'])].append(r['text'])
-    cells = collections.defaultdict(lambda: [0, 0, 0])  # right, wrong, sent
-    for name, sent in truth.items():
+    def cell_of(name):
         variant, snr = name.split('_')[:2]
-        cell = cells[(variant, int(snr))]
-        left = collections.Counter(sent)
-        cell[2] += len(sent)
-        for text in got[name]:
-            if left[text] > 0:
-                left[text] -= 1
-                cell[0] += 1
-            else:
-                cell[1] += 1
+        return variant, int(snr)
+    cells = tally(folder, records, cell_of)
     for (variant, snr), (right, wrong, sent) in sorted(cells.items(), key=lambda c: (c[0][0], -c[0][1])):
         print('%-16s %+4d dB %4d of %4d parts, %3d wrong' % (variant, snr, right, sent, wrong))
 
