@@ -417,11 +417,11 @@ struct BeaconDecoder::State
     };
     std::vector<HeardCall> heardCalls;
     // While a track is searched behind a call sign heard on the other: that
-    // track, and the stretch of baseband samples the call sign lay over.
+    // track, and where this one lay during the call sign (Hz).
     struct Across
     {
         const TrackSignal *other;
-        double callStart, callEnd;
+        double station;
     };
     std::optional<Across> across;
 };
@@ -1010,7 +1010,10 @@ BeaconDecoder::State::SearchAcross(const TrackSignal &signal, const TrackSignal 
             following = signal;
             CapByEnvelope(*following, true);
         }
-        across = Across{&other, start, end};
+        std::vector<float> during;
+        for (size_t f = signal.TrackFrameAt(start); f <= signal.TrackFrameAt(end); ++f)
+            during.push_back(signal.frequency[f]);
+        across = Across{&other, Percentile(during, 0.5)};
         const auto spans = DecodeCalls(*following, {CallCandidate{CallThreshold, start, unit}},
                                        final, Refinements);
         across.reset();
@@ -1387,11 +1390,7 @@ bool BeaconDecoder::State::TradedStations(const TrackSignal &signal, double at) 
 {
     if (!across)
         return true;
-    std::vector<float> during;
-    for (size_t f = signal.TrackFrameAt(across->callStart);
-         f <= signal.TrackFrameAt(across->callEnd); ++f)
-        during.push_back(signal.frequency[f]);
-    const double station = Percentile(during, 0.5);
+    const double station = across->station;
     const TrackSignal &other = *across->other;
     const double otherNow = other.FrequencyAt(other.SampleAt(signal.SecondsAt(at)));
     // The tone went on beyond where the second track keeps away from the
