@@ -2,11 +2,10 @@
 // was sent, one transmission a line.
 
 #include "cwsim/beaconsim.h"
+#include "cwsim/soundfile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-
-#include <sndfile.h>
 
 #include <cstdio>
 
@@ -68,18 +67,11 @@ int main(int argc, char **argv)
     options.minSeconds = parser.value(seconds).toDouble();
     const SimulatedRecording recording = SimulateBeacon(options);
 
-    SF_INFO info{};
-    info.samplerate = recording.sampleRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    const QByteArray path = parser.positionalArguments().front().toLocal8Bit();
-    SNDFILE *file = sf_open(path.constData(), SFM_WRITE, &info);
-    if (!file) {
-        std::fprintf(stderr, "%s: %s\n", path.constData(), sf_strerror(nullptr));
+    const QString path = parser.positionalArguments().front();
+    if (!WriteRecording(path, recording)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(path), sf_strerror(nullptr));
         return 1;
     }
-    sf_write_float(file, recording.samples.data(), sf_count_t(recording.samples.size()));
-    sf_close(file);
     for (const std::string &line : recording.transmissions)
         std::printf("%s\n", line.c_str());
     return 0;

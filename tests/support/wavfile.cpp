@@ -1,23 +1,12 @@
 #include "support/wavfile.h"
 
-#include <QFile>
-
-#include <sndfile.h>
+#include "cwsim/soundfile.h"
 
 namespace veltrasat::test {
 
 bool WriteWav(const QString &path, const SimulatedRecording &recording)
 {
-    SF_INFO info{};
-    info.samplerate = recording.sampleRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    const auto count = sf_count_t(recording.samples.size());
-    const bool written = sf_write_float(file, recording.samples.data(), count) == count;
-    return sf_close(file) == 0 && written;
+    return WriteRecording(path, recording);
 }
 
 BeaconSimOptions CleanBeacon(std::uint64_t seed)
