@@ -3,24 +3,26 @@
 // steady carrier beside a drifting beacon, or another station that a drifting
 // beacon passes) with character error rate and parts
 // recovered exactly, next to Debian's morse2ascii on the same files; the
-// false-alarm cases; the speed in multiples of real time on one core; the
-// peak memory of a long recording.
+// same recordings written as WAV, FLAC, Vorbis, Opus or MP3 and decoded from
+// the file; the false-alarm cases; the speed in multiples of real time on
+// one core; the peak memory of a long recording.
 // Too slow for CI: run by hand (see the README).
 
 #include "cw/beacondecoder.h"
 #include "cw/recording.h"
 #include "cwsim/beaconsim.h"
+#include "cwsim/soundfile.h"
 #include "decoder/messageentry.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <sndfile.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -66,18 +68,23 @@ QString Collapse(QString text)
     return text.replace(blanks, u" "_s).trimmed().toUpper();
 }
 
-bool WriteWav(const QString &path, const SimulatedRecording &recording)
+// The formats a recording may be written in, as stations publish them.
+struct Codec
 {
-    SF_INFO info{};
-    info.samplerate = recording.sampleRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE *file = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    sf_write_float(file, recording.samples.data(), sf_count_t(recording.samples.size()));
-    sf_close(file);
-    return true;
+    QString name;
+    int format;
+};
+
+const std::vector<Codec> &Codecs()
+{
+    static const std::vector<Codec> codecs = {
+        {u"wav"_s, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {u"flac"_s, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+        {u"vorbis"_s, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+        {u"opus"_s, SF_FORMAT_OGG | SF_FORMAT_OPUS},
+        {u"mp3"_s, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+    };
+    return codecs;
 }
 
 QString Morse2Ascii(const QString &path)
@@ -141,6 +148,24 @@ Decoded Decode(const SimulatedRecording &recording, bool live, Tally &tally)
     tally.audioSeconds += double(recording.samples.size()) / recording.sampleRate;
     QStringList lines;
     for (const DecodedTransmission &transmission : decoder.TakeTransmissions())
+        lines.append(transmission.text);
+    decoded.text = Collapse(lines.join(u' '));
+    return decoded;
+}
+
+// A recording written to a file and decoded from it as the command line
+// decodes it: read by libsndfile, at the file's own rate.
+Decoded DecodeFile(const QString &path, Tally &tally)
+{
+    const double before = CpuSeconds();
+    const RecordingResult result = DecodeRecording(path);
+    tally.cpuSeconds += CpuSeconds() - before;
+    tally.audioSeconds += result.durationSeconds;
+    Decoded decoded;
+    decoded.parts = result.parts;
+    decoded.heardAt.assign(decoded.parts.size(), result.durationSeconds);
+    QStringList lines;
+    for (const DecodedTransmission &transmission : result.transmissions)
         lines.append(transmission.text);
     decoded.text = Collapse(lines.join(u' '));
     return decoded;
@@ -261,10 +286,26 @@ int main(int argc, char **argv)
                                          u"Hz"_s, u"80,400"_s);
     const QCommandLineOption live(
         u"live"_s, u"Decode as a live receiver does, and report how late parts come"_s);
+    QStringList codecNames;
+    for (const Codec &c : Codecs())
+        codecNames.append(c.name);
+    const QCommandLineOption codec(
+        u"codec"_s,
+        u"Write each recording as %1 and decode it from the file"_s.arg(codecNames.join(u", "_s)),
+        u"name"_s);
+    const QCommandLineOption compression(
+        u"compression"_s, u"The lossy codec's compression, 0 (best sound) to 1 (smallest)"_s,
+        u"level"_s, u"0.5"_s);
     parser.addOptions({trials, snrs, speeds, kinds, rate, noBaseline, falseAlarms, noiseMinutes,
                        memory, writeLong, verbose, seed, jitter, fadeDepth, fadePeriod, otherOffset,
-                       live});
+                       live, codec, compression});
     parser.process(app);
+    const auto chosen = std::ranges::find(Codecs(), parser.value(codec), &Codec::name);
+    if (parser.isSet(codec) && (chosen == Codecs().end() || parser.isSet(live))) {
+        std::fprintf(stderr, "--codec takes one of %s, and not with --live\n",
+                     qPrintable(codecNames.join(u", "_s)));
+        return 1;
+    }
 
     if (parser.isSet(writeLong)) {
         // Two hours at 48 kHz: ten-minute stretches, each with a few transmissions.
@@ -313,6 +354,7 @@ int main(int argc, char **argv)
                           !QStandardPaths::findExecutable(u"morse2ascii"_s).isEmpty();
     QTemporaryDir temporary;
     Tally total;
+    double encodedBytes = 0;
     if (!parser.isSet(falseAlarms)) {
         std::printf("| Impairment | WPM | SNR dB | CER | parts | wrong parts | morse2ascii CER | "
                     "morse2ascii parts |%s\n",
@@ -341,11 +383,24 @@ int main(int argc, char **argv)
                         options.jitter = parser.value(jitter).toDouble();
                         options.seed = nextSeed++;
                         const SimulatedRecording recording = SimulateBeacon(options);
-                        const Decoded decoded = Decode(recording, parser.isSet(live), cell);
+                        Decoded decoded;
+                        if (parser.isSet(codec)) {
+                            const QString path = temporary.filePath(u"encoded"_s);
+                            if (!WriteRecording(path, recording, chosen->format,
+                                                parser.value(compression).toDouble())) {
+                                std::fprintf(stderr, "could not write %s at %d Hz\n",
+                                             qPrintable(chosen->name), recording.sampleRate);
+                                return 1;
+                            }
+                            encodedBytes += double(QFileInfo(path).size());
+                            decoded = DecodeFile(path, cell);
+                        } else {
+                            decoded = Decode(recording, parser.isSet(live), cell);
+                        }
                         QString heard;
                         if (baseline) {
                             const QString path = temporary.filePath(u"trial.wav"_s);
-                            WriteWav(path, recording);
+                            WriteRecording(path, recording);
                             heard = Morse2Ascii(path);
                         }
                         if (parser.isSet(verbose))
@@ -393,6 +448,9 @@ int main(int argc, char **argv)
         std::printf("\nSpeed: %.0f x real time on one core (%.0f s of audio at %s Hz)\n",
                     total.audioSeconds / total.cpuSeconds, total.audioSeconds,
                     qPrintable(parser.value(rate)));
+        if (parser.isSet(codec))
+            std::printf("Written as %s: %.1f kbit/s on average\n", qPrintable(chosen->name),
+                        encodedBytes * 8 / 1000 / total.audioSeconds);
     }
 
     // False alarms: nothing may be reported.
