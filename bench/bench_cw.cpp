@@ -1,22 +1,37 @@
 // Decoding speed of the beacon decoder: a minute of simulated audio, with a
-// beacon, at the sample rates of sound cards and recorders. The counter
-// "realtime" is seconds of audio decoded per second on one core.
+// beacon, at the sample rates of sound cards and recorders, and the same
+// minute read from a file in each format stations publish, the codec's own
+// decoding included. The counter "realtime" is seconds of audio decoded per
+// second on one core.
 
 #include "cw/beacondecoder.h"
+#include "cw/recording.h"
 #include "cwsim/beaconsim.h"
+#include "cwsim/soundfile.h"
+
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+
 using namespace veltrasat;
 
-static void BM_DecodeMinute(benchmark::State &state)
+namespace {
+
+SimulatedRecording Minute(int sampleRate)
 {
     BeaconSimOptions options;
-    options.sampleRate = int(state.range(0));
+    options.sampleRate = sampleRate;
     options.snrDb = -3;
     options.transmissions = 3;
     options.minSeconds = 60;
-    const SimulatedRecording recording = SimulateBeacon(options);
+    return SimulateBeacon(options);
+}
+
+void BM_DecodeMinute(benchmark::State &state)
+{
+    const SimulatedRecording recording = Minute(int(state.range(0)));
     const double seconds = double(recording.samples.size()) / recording.sampleRate;
     for (auto _ : state) {
         BeaconDecoder decoder(recording.sampleRate);
@@ -32,5 +47,42 @@ static void BM_DecodeMinute(benchmark::State &state)
         benchmark::Counter(seconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DecodeMinute)->Arg(8000)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
+
+struct Format
+{
+    const char *name;
+    int format;
+};
+constexpr std::array Formats = {
+    Format{"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+    Format{"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+    Format{"vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+    Format{"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS},
+    Format{"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+};
+
+// A minute at 48 kHz written in a format, then decoded from the file.
+void BM_DecodeFile(benchmark::State &state)
+{
+    const Format &format = Formats[size_t(state.range(0))];
+    state.SetLabel(format.name);
+    const SimulatedRecording recording = Minute(48000);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromLatin1(format.name));
+    if (!WriteRecording(path, recording, format.format)) {
+        state.SkipWithError("this libsndfile cannot write the format");
+        return;
+    }
+    double seconds = 0;
+    for (auto _ : state) {
+        const RecordingResult result = DecodeRecording(path);
+        seconds += result.durationSeconds;
+        benchmark::DoNotOptimize(result.parts);
+    }
+    state.counters["realtime"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DecodeFile)->DenseRange(0, int(Formats.size()) - 1)->Unit(benchmark::kMillisecond);
+
+} // namespace
 
 BENCHMARK_MAIN();

@@ -1,5 +1,7 @@
 #include "cw/recording.h"
 
+#include "cw/tonepaths.h"
+
 #include <QFile>
 #include <QIODevice>
 
@@ -102,6 +104,14 @@ RecordingResult DecodeRecording(QIODevice &device, const DecodeProgress &progres
         return result;
     result.sampleRate = info.samplerate;
     result.channels = info.channels;
+    // Opus decodes at any of its own rates, whatever the rate it was made
+    // from: at the decoder's, it takes a fraction of the time that decoding
+    // at 48 kHz and resampling does, and the passband is whole.
+    if ((info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS) {
+        int rate = cw::Rate;
+        if (sf_command(file.get(), SFC_SET_ORIGINAL_SAMPLERATE, &rate, sizeof rate) == SF_TRUE)
+            sf_command(file.get(), SFC_GET_CURRENT_SF_INFO, &info, sizeof info);
+    }
 
     BeaconDecoderOptions options;
     options.updateSeconds = 60;
