@@ -2,6 +2,7 @@
 
 #include "cw/beacongrammar.h"
 #include "cw/morse.h"
+#include "cw/rateconverter.h"
 #include "cw/reading.h"
 #include "cw/sequencesearch.h"
 #include "cw/tonepaths.h"
@@ -265,22 +266,8 @@ struct BeaconDecoder::State
         return 10 * std::log10(std::max(1e-6, overNoise * noiseBandwidth / 2500));
     }
 
-    // Brings a block of input to Rate and appends it.
-    void Resample(std::span<float> block);
-
-    double inputRate;
+    RateConverter input;
     BeaconDecoderOptions options;
-    // A whole rate comes to Rate in one rational step of `rationalIn` samples
-    // in; any other by a whole factor first (cheap), then the arbitrary
-    // resampler.
-    rresamp_rrrf rational = nullptr;
-    unsigned rationalIn = 0;
-    unsigned decimation = 1;
-    firdecim_rrrf decimator = nullptr;
-    std::vector<float> waiting; // input waiting for a whole block
-    std::vector<float> decimated;
-    msresamp_rrrf resampler = nullptr;
-    std::vector<float> resampled;
 
     std::vector<float> audio;          // at Rate
     std::int64_t audioBase = 0;        // absolute index of audio[0]
@@ -427,39 +414,9 @@ struct BeaconDecoder::State
 };
 
 BeaconDecoder::State::State(double sampleRate, BeaconDecoderOptions decoderOptions)
-    : inputRate(sampleRate > 0 && std::isfinite(sampleRate) ? sampleRate : Rate),
-      options(decoderOptions), fftIn(FftSize), fftOut(FftSize), window(FftSize),
+    : input(sampleRate), options(decoderOptions), fftIn(FftSize), fftOut(FftSize), window(FftSize),
       firstLowPass(FirstLength), lowPass(SecondLength)
 {
-    // Only the tones' band must come through whole; what lies above it may
-    // fold into the space between it and Rate / 2, so the filter is short.
-    constexpr double PassHz = 2750;
-    const double stopHz = std::min<double>(inputRate, Rate) - PassHz;
-    const bool whole = std::round(inputRate) == inputRate && inputRate <= 1e6;
-    const unsigned common = whole ? std::gcd(unsigned(Rate), unsigned(inputRate)) : 1;
-    if (whole && inputRate != Rate && stopHz > PassHz && Rate / common <= 1000) {
-        const unsigned up = Rate / common;
-        const unsigned down = unsigned(inputRate) / common;
-        // A Hamming window: over 50 dB of stop band, as short as a Kaiser
-        // window's for 60 dB, and quick to design where thousands of taps
-        // of a Kaiser window take tens of milliseconds.
-        const auto m = unsigned(std::ceil(3.3 / ((stopHz - PassHz) / inputRate) / 2));
-        std::vector<float> taps(2 * up * m + 1);
-        liquid_firdes_windowf(LIQUID_WINDOW_HAMMING, unsigned(taps.size()),
-                              float((PassHz + stopHz) / 2 / inputRate / up), 0, taps.data());
-        rational = rresamp_rrrf_create(up, down, m, taps.data());
-        // Unit gain in the passband.
-        rresamp_rrrf_set_scale(rational,
-                               float(up / std::accumulate(taps.begin(), taps.end(), 0.0)));
-        rationalIn = down;
-    } else if (inputRate != Rate) {
-        decimation = unsigned(std::max(1.0, std::floor(inputRate / Rate)));
-        if (decimation > 1)
-            decimator = firdecim_rrrf_create_kaiser(decimation, 8, 60.0f);
-        const double decimatedRate = inputRate / decimation;
-        if (std::abs(decimatedRate - Rate) > 1e-6)
-            resampler = msresamp_rrrf_create(float(Rate / decimatedRate), 60.0f);
-    }
     fft = fft_create_plan(FftSize, fftIn.data(), fftOut.data(), LIQUID_FFT_FORWARD, 0);
     for (int i = 0; i < FftSize; ++i)
         window[size_t(i)] = float(liquid_hann(unsigned(i), FftSize));
@@ -488,43 +445,7 @@ BeaconDecoder::State::State(double sampleRate, BeaconDecoderOptions decoderOptio
 
 BeaconDecoder::State::~State()
 {
-    if (rational)
-        rresamp_rrrf_destroy(rational);
-    if (resampler)
-        msresamp_rrrf_destroy(resampler);
-    if (decimator)
-        firdecim_rrrf_destroy(decimator);
     fft_destroy_plan(fft);
-}
-
-void BeaconDecoder::State::Resample(std::span<float> block)
-{
-    if (rational) {
-        waiting.insert(waiting.end(), block.begin(), block.end());
-        const unsigned blocks = unsigned(waiting.size() / rationalIn);
-        resampled.resize(size_t(blocks) * rresamp_rrrf_get_P(rational));
-        rresamp_rrrf_execute_block(rational, waiting.data(), blocks, resampled.data());
-        waiting.erase(waiting.begin(), waiting.begin() + std::ptrdiff_t(blocks * rationalIn));
-        Append(resampled);
-        return;
-    }
-    if (decimator) {
-        waiting.insert(waiting.end(), block.begin(), block.end());
-        const size_t outputs = waiting.size() / decimation;
-        decimated.resize(outputs);
-        firdecim_rrrf_execute_block(decimator, waiting.data(), unsigned(outputs), decimated.data());
-        waiting.erase(waiting.begin(), waiting.begin() + std::ptrdiff_t(outputs * decimation));
-        block = decimated;
-    }
-    if (!resampler) {
-        Append(block);
-        return;
-    }
-    resampled.resize(size_t(double(block.size()) * Rate * decimation / inputRate) + 64);
-    unsigned int produced = 0;
-    msresamp_rrrf_execute(resampler, block.data(), unsigned(block.size()), resampled.data(),
-                          &produced);
-    Append(std::span<const float>(resampled.data(), produced));
 }
 
 void BeaconDecoder::State::Append(std::span<const float> samples)
@@ -1695,7 +1616,7 @@ void BeaconDecoder::Feed(std::span<const float> samples)
             const float x = samples[offset + i];
             clean[i] = std::isfinite(x) ? std::clamp(x, -4.0f, 4.0f) : 0.0f;
         }
-        s.Resample(std::span<float>(clean.data(), count));
+        s.Append(s.input.Convert(std::span<float>(clean.data(), count)));
     }
 }
 
@@ -1717,7 +1638,7 @@ std::vector<DecodedTransmission> BeaconDecoder::TakeTransmissions()
 
 double BeaconDecoder::Seconds() const
 {
-    return double(m_state->consumed) / m_state->inputRate;
+    return double(m_state->consumed) / m_state->input.InputRate();
 }
 
 double BeaconDecoder::TrackedFrequencyHz() const
