@@ -66,8 +66,11 @@ RateConverter::RateConverter(double inputRate)
         s.rationalIn = down;
     } else if (m_inputRate != Rate) {
         s.decimation = unsigned(std::max(1.0, std::floor(m_inputRate / Rate)));
-        if (s.decimation > 1)
+        if (s.decimation > 1) {
             s.decimator = firdecim_rrrf_create_kaiser(s.decimation, 8, 60.0f);
+            // Its taps sum to the factor: unit gain, as in the other ways.
+            firdecim_rrrf_set_scale(s.decimator, 1.0f / float(s.decimation));
+        }
         const double decimatedRate = m_inputRate / s.decimation;
         if (std::abs(decimatedRate - Rate) > 1e-6)
             s.resampler = msresamp_rrrf_create(float(Rate / decimatedRate), 60.0f);
