@@ -7,6 +7,7 @@
 #include "cw/sequencesearch.h"
 #include "cw/tonepaths.h"
 #include "cw/tracksignal.h"
+#include "cw/transcript.h"
 #include "cw/vectorstate.h"
 #include "decoder/messageentry.h"
 
@@ -317,48 +318,11 @@ struct BeaconDecoder::State
         double heardTo = 0; // the end of a part still coming behind its call sign
     };
     std::vector<Transmission> transmissions;
-    // The text of a transmission behind a call sign heard: its parts
-    // reported, and where a part falls short of the margin a report needs,
-    // its likeliest reading, as a Morse decoder prints what it hears. Only
-    // reported parts become telemetry.
-    struct Line
-    {
-        struct Heard
-        {
-            double start;
-            double end;
-            QString text;
-            bool reported;
-            // Whether it lies over the span, by more than `slack` seconds.
-            bool Over(double from, double to, double slack = 0) const
-            {
-                return from < end - slack && start < to - slack;
-            }
-        };
-        int id;
-        double callTime;
-        std::vector<Heard> heard = {};
-        bool closed = false;
-        bool reported = false; // a part of it was
-        double LastEnd() const { return heard.empty() ? callTime : heard.back().end; }
-        // Whether a part reported lies over the span, by more than `slack`
-        // seconds.
-        bool ReportedOver(double start, double end, double slack = 0) const
-        {
-            return std::ranges::any_of(
-                heard, [&](const Heard &h) { return h.reported && h.Over(start, end, slack); });
-        }
-    };
-    std::vector<Line> lines;
-    int nextLine = 0;
-    Line *FindLine(double callTime);
-    Line &LineFor(double callTime);
-    Line *LineOf(const Transmission &transmission);
-    void Hear(Line &line, Line::Heard heard);
-    void Close(Line &line);
+    Transcript transcript;
+    // Its line, unless that is long closed and gone.
+    Line *LineOf(const Transmission &transmission) { return transcript.WithId(transmission.line); }
     void Close(Transmission &transmission);
     std::vector<DecodedPart> pendingParts;
-    std::vector<DecodedTransmission> pendingTransmissions;
     double trackedFrequency = 0;
     // For searching at word ends: where the tone goes, the speed last heard,
     // the last spectrum in which the tone was plainly keyed.
@@ -624,7 +588,7 @@ void BeaconDecoder::State::Search(bool final)
     const auto spansHeard = [&](size_t track, const std::vector<std::pair<double, double>> &spans) {
         for (const auto &[start, end] : spans) {
             const double from = signals[track].SecondsAt(start);
-            const Line *line = FindLine(from);
+            const Line *line = transcript.Find(from);
             heardSpans.push_back(
                 {track, from, signals[track].SecondsAt(end), line && line->reported});
         }
@@ -669,16 +633,11 @@ void BeaconDecoder::State::Search(bool final)
             Close(transmission);
     }
     // A line with no part reported closes as a transmission would.
-    for (Line &line : lines) {
-        if (!line.closed && !line.reported && (final || endTime - line.LastEnd() > 20))
-            Close(line);
-    }
+    transcript.CloseQuiet(endTime, final);
     std::erase_if(transmissions, [endTime](const Transmission &transmission) {
         return transmission.closed && endTime - transmission.callTime > 2 * HistorySeconds;
     });
-    std::erase_if(lines, [endTime](const Line &line) {
-        return line.closed && endTime - line.callTime > 2 * HistorySeconds;
-    });
+    transcript.Forget(endTime, 2 * HistorySeconds);
     std::erase_if(rejectedCalls, [endTime](const RejectedCall &call) {
         return endTime - call.seconds > HistorySeconds;
     });
@@ -1488,7 +1447,8 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
             // alone says nothing, and noise after a transmission reads as one.
             if (part.part > 0 && part.count > 1 && part.margin > -ReadingMargin &&
                 2 * part.clear > int(part.count))
-                Hear(LineFor(callTime), {time, signal.SecondsAt(partEnd), text, false});
+                transcript.Hear(transcript.For(callTime),
+                                {time, signal.SecondsAt(partEnd), text, false});
             continue;
         }
         if (!transmission) {
@@ -1497,7 +1457,7 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
                 if (!earlier.closed && earlier.callTime < callTime)
                     Close(earlier);
             }
-            transmissions.push_back({LineFor(callTime).id, callTime, time, {}, false});
+            transmissions.push_back({transcript.For(callTime).id, callTime, time, {}, false});
             transmission = &transmissions.back();
             // Its parts count only behind a call sign heard, so a part
             // that passes vouches for the call sign before it, which through
@@ -1515,7 +1475,7 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
         if (Line *line = LineOf(*transmission)) {
             line->reported = true;
             if (part.part > 0)
-                Hear(*line, {time, signal.SecondsAt(partEnd), text, true});
+                transcript.Hear(*line, {time, signal.SecondsAt(partEnd), text, true});
         }
 
         report(part, margin);
@@ -1523,78 +1483,11 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
     return spans;
 }
 
-// A line is found by its call sign's time, closed or not: a closed line takes
-// nothing more, though later searches hear its transmission again. Two tracks
-// hear the beacon's call sign at the same time within a unit or two; another
-// station's letters read as a call sign begin elsewhere.
-BeaconDecoder::State::Line *BeaconDecoder::State::FindLine(double callTime)
-{
-    const auto line = std::ranges::find_if(
-        lines, [callTime](const Line &l) { return std::abs(l.callTime - callTime) < 0.5; });
-    return line != lines.end() ? &*line : nullptr;
-}
-
-// The line of a call sign heard, new if none has it.
-BeaconDecoder::State::Line &BeaconDecoder::State::LineFor(double callTime)
-{
-    if (Line *line = FindLine(callTime))
-        return *line;
-    lines.push_back({.id = nextLine++, .callTime = callTime});
-    return lines.back();
-}
-
-// Its line, unless that is long closed and gone.
-BeaconDecoder::State::Line *BeaconDecoder::State::LineOf(const Transmission &transmission)
-{
-    const auto line = std::ranges::find(lines, transmission.line, &Line::id);
-    return line != lines.end() ? &*line : nullptr;
-}
-
-// A reading takes the place of those an earlier search made of the same
-// stretch; a part reported stands.
-void BeaconDecoder::State::Hear(Line &line, Line::Heard heard)
-{
-    if (line.closed || (!heard.reported && line.ReportedOver(heard.start, heard.end)))
-        return;
-    std::erase_if(line.heard, [&](const Line::Heard &h) {
-        return !h.reported && h.Over(heard.start, heard.end);
-    });
-    const auto at = std::ranges::upper_bound(line.heard, heard.start, {}, &Line::Heard::start);
-    line.heard.insert(at, std::move(heard));
-}
-
-void BeaconDecoder::State::Close(Line &line)
-{
-    // Lines follow one another: one whose parts all fell short ends with the next.
-    for (Line &earlier : lines) {
-        if (!earlier.closed && !earlier.reported && earlier.callTime < line.callTime)
-            Close(earlier);
-    }
-    line.closed = true;
-    // The beacon sends one transmission at a time: a line with nothing
-    // reported, heard while another transmission was reported, is another
-    // station's letters read on another track.
-    if (!line.reported && std::ranges::any_of(lines, [&](const Line &other) {
-            return other.reported && other.callTime < line.LastEnd() &&
-                   line.callTime < other.LastEnd();
-        }))
-        return;
-    DecodedTransmission transmission{line.id, line.callTime,
-                                     QString::fromStdString(CallSignLetters())};
-    for (const Line::Heard &heard : line.heard) {
-        transmission.text += u' ';
-        if (!heard.reported)
-            transmission.readings.emplace_back(transmission.text.size(), heard.text.size());
-        transmission.text += heard.text;
-    }
-    pendingTransmissions.push_back(std::move(transmission));
-}
-
 void BeaconDecoder::State::Close(Transmission &transmission)
 {
     transmission.closed = true;
     if (Line *line = LineOf(transmission); line && !line->closed)
-        Close(*line);
+        transcript.Close(*line);
 }
 
 BeaconDecoder::BeaconDecoder(double sampleRate, BeaconDecoderOptions options)
@@ -1633,7 +1526,7 @@ std::vector<DecodedPart> BeaconDecoder::TakeParts()
 
 std::vector<DecodedTransmission> BeaconDecoder::TakeTransmissions()
 {
-    return std::exchange(m_state->pendingTransmissions, {});
+    return m_state->transcript.TakeClosed();
 }
 
 double BeaconDecoder::Seconds() const
