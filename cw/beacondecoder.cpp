@@ -9,6 +9,7 @@
 #include "cw/tracksignal.h"
 #include "cw/transcript.h"
 #include "cw/vectorstate.h"
+#include "cw/wordendwatch.h"
 #include "decoder/messageentry.h"
 
 #include <complex>
@@ -220,7 +221,6 @@ struct BeaconDecoder::State
     ~State();
 
     void Append(std::span<const float> samples);
-    void WatchForWordEnd();
     void Search(bool final);
     // Decodes along a track; `elsewhere` holds the transmissions heard on
     // the tracks searched before. Returns those heard on this one. Both are
@@ -323,29 +323,16 @@ struct BeaconDecoder::State
     Line *LineOf(const Transmission &transmission) { return transcript.WithId(transmission.line); }
     void Close(Transmission &transmission);
     std::vector<DecodedPart> pendingParts;
-    double trackedFrequency = 0;
-    // For searching at word ends: where the tone goes, the speed last heard,
-    // the last spectrum in which the tone was plainly keyed.
-    double trackedSlope = 0; // Hz a second
-    double trackedAt = 0;    // seconds
+    // Where the tone goes, and the speed last heard: for watching for word
+    // ends between searches, and for the receiver's display.
+    ToneLine tracked;
     double heardUnitSeconds = 0;
-    double followHz = 0;              // the tone followed spectrum by spectrum
-    std::int64_t followedSearch = -1; // the search followHz was placed by
-    double lastLoud = 0;
-    bool wasLoud = false;         // the newest spectrum but one was over the noise
-    int wasLoudBin = -1;          // and its loudest bin near the tone
-    double wordEndFor = 0;        // the last loud time searches were planned for
-    std::vector<double> wordEnds; // when they are due
+    WordEndWatch watch;
     // Searches at `due` seconds, unless one is due soon after anyway.
     void PlanSearch(double due)
     {
-        if (!options.searchAtWordEnds)
-            return;
-        const auto soon = [due](double at) { return at >= due && at < due + 0.5; };
-        if (soon(double(lastSearch) / Rate + options.updateSeconds) ||
-            std::any_of(wordEnds.begin(), wordEnds.end(), soon))
-            return;
-        wordEnds.push_back(due);
+        if (options.searchAtWordEnds)
+            watch.Plan(due, double(lastSearch) / Rate + options.updateSeconds);
     }
     bool wordEnded = false;
     // Call signs a search placed whole and settled, and found wanting, once
@@ -433,71 +420,15 @@ void BeaconDecoder::State::Append(std::span<const float> samples)
             std::ranges::transform(smoothedLevels.end() - Bins, smoothedLevels.end(),
                                    std::back_inserter(ridgeLogs), RidgeLog);
         }
-        if (options.searchAtWordEnds)
-            WatchForWordEnd();
+        if (options.searchAtWordEnds &&
+            watch.See(std::span<const float>(spectra).last(Bins), spectrumNoise.back(),
+                      SpectrumSeconds(nextSpectrum), tracked, lastSearch, heardUnitSeconds))
+            wordEnded = true;
         ++nextSpectrum;
     }
     if (double(end - lastSearch) >= options.updateSeconds * Rate || wordEnded)
         Search(false);
     wordEnded = false;
-}
-
-// A part is reported once SettleSpan of audio follows it. Where the tone is
-// plainly keyed, watching the newest spectrum for that moment lets a live
-// receiver search then, instead of every fraction of a second.
-void BeaconDecoder::State::WatchForWordEnd()
-{
-    if (heardUnitSeconds <= 0 || trackedFrequency <= 0)
-        return;
-    const double time = SpectrumSeconds(nextSpectrum);
-    const double frameSeconds = double(Hop) / Rate;
-    // Follow the tone: each search places it, its drift carries it between
-    // marks, its peak re-centres it on each.
-    if (followedSearch != lastSearch)
-        followHz = trackedFrequency + trackedSlope * (time - trackedAt);
-    else
-        followHz += trackedSlope * frameSeconds;
-    followedSearch = lastSearch;
-    const auto row = spectra.end() - Bins;
-    const float noise = spectrumNoise.back();
-    const int centre = int(std::lround(followHz / BinHz)) - FirstBin;
-    int loudest = -1;
-    for (int b = std::max(0, centre - 3); b <= std::min(Bins - 1, centre + 3); ++b) {
-        if (loudest < 0 || row[b] > row[loudest])
-            loudest = b;
-    }
-    // Keyed: ten times the median in two spectra running, or thirty times in
-    // one. Noise alone passes ten times in one of the seven bins here about
-    // once in 150 spectra; taken for a mark, it would hide its word gap.
-    // And a peak of the spectrum, the highest within PeakReach bins: beside
-    // a stronger station these bins lie on its skirt, which its keying lifts
-    // into small peaks, but which rises towards it. A tone's own main lobe
-    // is two bins wide either side, so a station five bins away or more
-    // does not hide the beacon's marks.
-    constexpr int PeakReach = 3;
-    bool peak = loudest >= 0;
-    for (int b = std::max(0, loudest - PeakReach);
-         peak && b <= std::min(Bins - 1, loudest + PeakReach); ++b)
-        peak = row[loudest] >= row[b];
-    const bool loud = peak && row[loudest] > 10 * noise;
-    if (loud && (wasLoud || row[loudest] > 30 * noise)) {
-        lastLoud = time;
-        // A tone holds its place over two spectra running; a click of the
-        // station beside it does not, and must not draw the watch to it.
-        if (wasLoud && std::abs(loudest - wasLoudBin) <= 1)
-            followHz = (FirstBin + loudest) * BinHz;
-    }
-    wasLoud = loud;
-    wasLoudBin = loudest;
-    // Four units of quiet are a word gap, perhaps a part's end: search as
-    // soon as it may be reported. A word gap is seven units, less a unit or
-    // so that the spectra smear over at 30 WPM; a letter gap is three.
-    if (lastLoud > 0 && time - lastLoud >= 4 * heardUnitSeconds && wordEndFor != lastLoud) {
-        wordEndFor = lastLoud;
-        wordEnds.push_back(lastLoud + SettleSpan(heardUnitSeconds, 1) + 0.15);
-    }
-    if (std::erase_if(wordEnds, [time](double due) { return due <= time; }) > 0)
-        wordEnded = true;
 }
 
 void BeaconDecoder::State::SmoothLevels(size_t f, std::vector<float> &levels) const
@@ -672,11 +603,9 @@ void BeaconDecoder::State::Aim(const std::vector<float> &levels, const std::vect
                                const TrackSignal &signal)
 {
     const size_t frames = track.size();
-    trackedFrequency = signal.frequency.empty() ? 0 : signal.frequency.back();
+    tracked = {.hz = signal.frequency.empty() ? 0 : signal.frequency.back()};
     // Where the tone goes next, from the last three seconds in which it
     // was plainly keyed: a straight line through them.
-    trackedSlope = 0;
-    trackedAt = 0;
     double n = 0, st = 0, sf = 0, stt = 0, stf = 0;
     const size_t from = frames > 94 ? frames - 94 : 0;
     for (size_t f = from; f < frames; ++f) {
@@ -692,11 +621,11 @@ void BeaconDecoder::State::Aim(const std::vector<float> &levels, const std::vect
     }
     if (n < 4)
         return;
-    trackedAt = st / n;
-    trackedFrequency = sf / n;
-    const double spread = stt / n - trackedAt * trackedAt;
+    tracked.atSeconds = st / n;
+    tracked.hz = sf / n;
+    const double spread = stt / n - tracked.atSeconds * tracked.atSeconds;
     if (spread > 0.1)
-        trackedSlope = (stf / n - trackedAt * trackedFrequency) / spread;
+        tracked.slope = (stf / n - tracked.atSeconds * tracked.hz) / spread;
     // Through the fastest Doppler the tone bends away from that line, which
     // then trails it at the newest audio by more than the watch reaches:
     // the line is laid through the marks of the last half second instead,
@@ -711,10 +640,10 @@ void BeaconDecoder::State::Aim(const std::vector<float> &levels, const std::vect
         if (t < lastSeconds - 0.5 || levels[f * Bins + size_t(track[f])] < KeyedLevel)
             continue;
         recent += 1;
-        sum += signal.frequency[f] - trackedSlope * (t - lastSeconds);
+        sum += signal.frequency[f] - tracked.slope * (t - lastSeconds);
     }
-    trackedAt = lastSeconds;
-    trackedFrequency = sum / recent;
+    tracked.atSeconds = lastSeconds;
+    tracked.hz = sum / recent;
 }
 
 std::vector<std::pair<double, double>>
@@ -1537,9 +1466,9 @@ double BeaconDecoder::Seconds() const
 double BeaconDecoder::TrackedFrequencyHz() const
 {
     const State &s = *m_state;
-    if (s.trackedAt <= 0)
-        return s.trackedFrequency;
-    return s.trackedFrequency + s.trackedSlope * (double(s.lastSearch) / Rate - s.trackedAt);
+    if (s.tracked.atSeconds <= 0)
+        return s.tracked.hz;
+    return s.tracked.hz + s.tracked.slope * (double(s.lastSearch) / Rate - s.tracked.atSeconds);
 }
 
 } // namespace veltrasat
