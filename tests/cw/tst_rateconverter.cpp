@@ -79,6 +79,7 @@ void TestRateConverter::converts_data()
     QTest::newRow("192.001 kHz, decimated and resampled") << 192001.0;
     QTest::newRow("22.05 kHz and a half, decimated and resampled") << 22050.5;
     QTest::newRow("8.001 kHz, resampled") << 8001.0;
+    QTest::newRow("4 kHz, resampled up") << 4000.0;
 }
 
 // The tone keeps its level and pitch, no audio is lost or doubled, and
