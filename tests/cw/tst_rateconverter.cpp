@@ -4,7 +4,6 @@
 #include <QTest>
 
 #include <cmath>
-#include <complex>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -38,23 +37,25 @@ std::vector<float> Convert(double rate, std::vector<float> input, Sizes next)
     return output;
 }
 
-// The tone's amplitude and frequency over the middle of the output, from
-// its correlation with a tone at `hz` and the phase's drift across it.
-std::pair<double, double> Measure(const std::vector<float> &samples, double hz)
+// The tone's amplitude and frequency over the middle of the output: its
+// largest swing, and the whole cycles between its first and last upward
+// zero crossings there, each placed between the samples either side.
+std::pair<double, double> Measure(const std::vector<float> &samples)
 {
     const size_t from = samples.size() / 4, to = 3 * samples.size() / 4;
-    const auto phasor = [&](size_t a, size_t b) {
-        std::complex<double> sum;
-        for (size_t n = a; n < b; ++n)
-            sum +=
-                double(samples[n]) * std::polar(1.0, -2 * std::numbers::pi * hz * double(n) / Rate);
-        return sum / double(b - a);
-    };
-    const size_t middle = (from + to) / 2;
-    const std::complex<double> early = phasor(from, middle), late = phasor(middle, to);
-    const double turn = std::arg(late / early); // radians over half the stretch
-    const double offsetHz = turn / (2 * std::numbers::pi) * Rate / double(middle - from);
-    return {2 * std::abs(phasor(from, to)), hz + offsetHz};
+    double amplitude = 0, first = -1, last = -1;
+    int cycles = -1;
+    for (size_t n = from; n + 1 < to; ++n) {
+        amplitude = std::max(amplitude, double(std::abs(samples[n])));
+        if (samples[n] < 0 && samples[n + 1] >= 0) {
+            const double at = double(n) + samples[n] / (samples[n] - samples[n + 1]);
+            if (first < 0)
+                first = at;
+            last = at;
+            ++cycles;
+        }
+    }
+    return {amplitude, cycles * double(Rate) / (last - first)};
 }
 
 } // namespace
@@ -103,7 +104,7 @@ void TestRateConverter::converts()
             QFAIL(qPrintable(
                 QStringLiteral("sample %1: %2 against %3").arg(n).arg(blocks[n]).arg(whole[n])));
     }
-    const auto [amplitude, hz] = Measure(whole, Hz);
+    const auto [amplitude, hz] = Measure(whole);
     QVERIFY2(std::abs(20 * std::log10(amplitude)) < 0.2, qPrintable(QString::number(amplitude)));
     QVERIFY2(std::abs(hz - Hz) < 0.5, qPrintable(QString::number(hz)));
 }
