@@ -13,8 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <array>
-
 using namespace veltrasat;
 
 namespace {
@@ -48,23 +46,10 @@ void BM_DecodeMinute(benchmark::State &state)
 }
 BENCHMARK(BM_DecodeMinute)->Arg(8000)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
 
-struct Format
-{
-    const char *name;
-    int format;
-};
-constexpr std::array Formats = {
-    Format{"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
-    Format{"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
-    Format{"vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
-    Format{"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS},
-    Format{"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
-};
-
 // A minute at 48 kHz written in a format, then decoded from the file.
 void BM_DecodeFile(benchmark::State &state)
 {
-    const Format &format = Formats[size_t(state.range(0))];
+    const SoundFormat &format = SoundFormats[size_t(state.range(0))];
     state.SetLabel(format.name);
     const SimulatedRecording recording = Minute(48000);
     QTemporaryDir dir;
@@ -81,7 +66,9 @@ void BM_DecodeFile(benchmark::State &state)
     }
     state.counters["realtime"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_DecodeFile)->DenseRange(0, int(Formats.size()) - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeFile)
+    ->DenseRange(0, int(SoundFormats.size()) - 1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -68,25 +68,6 @@ QString Collapse(QString text)
     return text.replace(blanks, u" "_s).trimmed().toUpper();
 }
 
-// The formats a recording may be written in, as stations publish them.
-struct Codec
-{
-    QString name;
-    int format;
-};
-
-const std::vector<Codec> &Codecs()
-{
-    static const std::vector<Codec> codecs = {
-        {u"wav"_s, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
-        {u"flac"_s, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
-        {u"vorbis"_s, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
-        {u"opus"_s, SF_FORMAT_OGG | SF_FORMAT_OPUS},
-        {u"mp3"_s, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
-    };
-    return codecs;
-}
-
 QString Morse2Ascii(const QString &path)
 {
     QProcess process;
@@ -164,10 +145,7 @@ Decoded DecodeFile(const QString &path, Tally &tally)
     Decoded decoded;
     decoded.parts = result.parts;
     decoded.heardAt.assign(decoded.parts.size(), result.durationSeconds);
-    QStringList lines;
-    for (const DecodedTransmission &transmission : result.transmissions)
-        lines.append(transmission.text);
-    decoded.text = Collapse(lines.join(u' '));
+    decoded.text = Collapse(TranscriptLines(result).join(u' '));
     return decoded;
 }
 
@@ -287,8 +265,8 @@ int main(int argc, char **argv)
     const QCommandLineOption live(
         u"live"_s, u"Decode as a live receiver does, and report how late parts come"_s);
     QStringList codecNames;
-    for (const Codec &c : Codecs())
-        codecNames.append(c.name);
+    for (const SoundFormat &format : SoundFormats)
+        codecNames.append(QString::fromLatin1(format.name));
     const QCommandLineOption codec(
         u"codec"_s,
         u"Write each recording as %1 and decode it from the file"_s.arg(codecNames.join(u", "_s)),
@@ -300,8 +278,10 @@ int main(int argc, char **argv)
                        memory, writeLong, verbose, seed, jitter, fadeDepth, fadePeriod, otherOffset,
                        live, codec, compression});
     parser.process(app);
-    const auto chosen = std::ranges::find(Codecs(), parser.value(codec), &Codec::name);
-    if (parser.isSet(codec) && (chosen == Codecs().end() || parser.isSet(live))) {
+    const auto chosen = std::ranges::find_if(SoundFormats, [&](const SoundFormat &format) {
+        return parser.value(codec) == QLatin1StringView(format.name);
+    });
+    if (parser.isSet(codec) && (chosen == SoundFormats.end() || parser.isSet(live))) {
         std::fprintf(stderr, "--codec takes one of %s, and not with --live\n",
                      qPrintable(codecNames.join(u", "_s)));
         return 1;
@@ -388,8 +368,8 @@ int main(int argc, char **argv)
                             const QString path = temporary.filePath(u"encoded"_s);
                             if (!WriteRecording(path, recording, chosen->format,
                                                 parser.value(compression).toDouble())) {
-                                std::fprintf(stderr, "could not write %s at %d Hz\n",
-                                             qPrintable(chosen->name), recording.sampleRate);
+                                std::fprintf(stderr, "could not write %s at %d Hz\n", chosen->name,
+                                             recording.sampleRate);
                                 return 1;
                             }
                             encodedBytes += double(QFileInfo(path).size());
@@ -449,7 +429,7 @@ int main(int argc, char **argv)
                     total.audioSeconds / total.cpuSeconds, total.audioSeconds,
                     qPrintable(parser.value(rate)));
         if (parser.isSet(codec))
-            std::printf("Written as %s: %.1f kbit/s on average\n", qPrintable(chosen->name),
+            std::printf("Written as %s: %.1f kbit/s on average\n", chosen->name,
                         encodedBytes * 8 / 1000 / total.audioSeconds);
     }
 
