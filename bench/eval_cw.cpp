@@ -262,6 +262,10 @@ int main(int argc, char **argv)
     const QCommandLineOption otherOffset(u"other-offset"_s,
                                          u"Hz from the beacon to the other station, as min,max"_s,
                                          u"Hz"_s, u"80,400"_s);
+    const QCommandLineOption gaps(u"gaps"_s,
+                                  u"Gaps between letters and between words, in units, as "
+                                  u"letter,word"_s,
+                                  u"units"_s, u"3,7"_s);
     const QCommandLineOption live(
         u"live"_s, u"Decode as a live receiver does, and report how late parts come"_s);
     QStringList codecNames;
@@ -274,9 +278,10 @@ int main(int argc, char **argv)
     const QCommandLineOption compression(
         u"compression"_s, u"The lossy codec's compression, 0 (best sound) to 1 (smallest)"_s,
         u"level"_s, u"0.5"_s);
-    parser.addOptions({trials, snrs, speeds, kinds, rate, noBaseline, falseAlarms, noiseMinutes,
-                       memory, writeLong, verbose, seed, jitter, fadeDepth, fadePeriod, otherOffset,
-                       live, codec, compression});
+    parser.addOptions({trials,      snrs,        speeds,       kinds,     rate,
+                       noBaseline,  falseAlarms, noiseMinutes, memory,    writeLong,
+                       verbose,     seed,        jitter,       fadeDepth, fadePeriod,
+                       otherOffset, gaps,        live,         codec,     compression});
     parser.process(app);
     const auto chosen = std::ranges::find_if(SoundFormats, [&](const SoundFormat &format) {
         return parser.value(codec) == QLatin1StringView(format.name);
@@ -328,7 +333,9 @@ int main(int argc, char **argv)
     if (!ParseRangeOption("fade-period", "seconds", parser.value(fadePeriod).toStdString(),
                           ranges.fadeMinPeriod, ranges.fadeMaxPeriod) ||
         !ParseRangeOption("other-offset", "Hz", parser.value(otherOffset).toStdString(),
-                          ranges.otherMinHz, ranges.otherMaxHz))
+                          ranges.otherMinHz, ranges.otherMaxHz) ||
+        !ParseRangeOption("gaps", "units", parser.value(gaps).toStdString(), ranges.letterGapUnits,
+                          ranges.wordGapUnits))
         return 1;
     const bool baseline = !parser.isSet(noBaseline) && !parser.isSet(falseAlarms) &&
                           !QStandardPaths::findExecutable(u"morse2ascii"_s).isEmpty();
@@ -361,6 +368,8 @@ int main(int argc, char **argv)
                         options.otherMinHz = ranges.otherMinHz;
                         options.otherMaxHz = ranges.otherMaxHz;
                         options.jitter = parser.value(jitter).toDouble();
+                        options.letterGapUnits = ranges.letterGapUnits;
+                        options.wordGapUnits = ranges.wordGapUnits;
                         options.seed = nextSeed++;
                         const SimulatedRecording recording = SimulateBeacon(options);
                         Decoded decoded;

@@ -83,10 +83,20 @@ std::string MakePart(Random &random, int part)
     }
 }
 
+// How a station keys: seconds a unit, the jitter, and its gaps in units.
+struct Keyer
+{
+    double unit;
+    double jitter;
+    double letterGapUnits = 3;
+    double wordGapUnits = 7;
+};
+
 // Keys a text from time `t`, every element and gap stretched by the jitter.
-double Key(Random &random, const std::string &text, double t, double unit, double jitter,
+double Key(Random &random, const std::string &text, double t, const Keyer &keyer,
            std::vector<KeyInterval> &keying)
 {
+    const double unit = keyer.unit, jitter = keyer.jitter;
     std::normal_distribution<double> spread(1.0, jitter);
     const auto length = [&](double units) {
         return units * unit * std::clamp(spread(random), 0.5, 1.5);
@@ -94,11 +104,12 @@ double Key(Random &random, const std::string &text, double t, double unit, doubl
     bool first = true;
     for (char c : text) {
         if (c == ' ') {
-            t += length(4); // with the letter gap before, seven units
+            // With the letter gap before, a word gap.
+            t += length(keyer.wordGapUnits - keyer.letterGapUnits);
             continue;
         }
         if (!first)
-            t += length(3);
+            t += length(keyer.letterGapUnits);
         first = false;
         const std::string_view pattern = MorsePattern(c);
         for (size_t i = 0; i < pattern.size(); ++i) {
@@ -174,6 +185,7 @@ SimulatedRecording SimulateBeacon(const BeaconSimOptions &options)
     recording.sampleRate = options.sampleRate;
     const int rate = options.sampleRate;
     const double unit = 1.2 / options.wpm;
+    const Keyer beacon{unit, options.jitter, options.letterGapUnits, options.wordGapUnits};
 
     // The beacon's keying, transmission after transmission.
     std::vector<KeyInterval> keying;
@@ -190,14 +202,14 @@ SimulatedRecording SimulateBeacon(const BeaconSimOptions &options)
                 parts.push_back(parts.front());
             std::string text = "QQ0ZZ/1";
             const size_t callFrom = keying.size();
-            t = Key(random, text, t, unit, options.jitter, keying);
+            t = Key(random, text, t, beacon, keying);
             const size_t callTo = keying.size();
             for (int part : parts) {
-                t += 7 * unit;
+                t += options.wordGapUnits * unit;
                 const std::string sent = MakePart(random, part);
                 const double begin = t;
                 partKeys.push_back({keying.size(), 0, callFrom, callTo});
-                t = Key(random, sent, t, unit, options.jitter, keying);
+                t = Key(random, sent, t, beacon, keying);
                 partKeys.back()[1] = keying.size();
                 recording.parts.push_back({part, sent, begin, t});
                 text += " " + sent;
@@ -253,7 +265,7 @@ SimulatedRecording SimulateBeacon(const BeaconSimOptions &options)
             std::string group;
             for (int i = 0; i < 5; ++i)
                 group += Letters[Integer(random, 0, 35)];
-            s = Key(random, group, s, otherUnit, options.jitter, otherKeying) + 7 * otherUnit;
+            s = Key(random, group, s, {otherUnit, options.jitter}, otherKeying) + 7 * otherUnit;
         }
         other.assign(count, 0.0f);
         AddEnvelope(otherKeying, std::min(0.005, 0.2 * otherUnit), rate, other);

@@ -13,6 +13,10 @@ struct BeaconSimOptions
     int sampleRate = 8000;
     double snrDb = 10; // carrier power while keyed over noise power in 2500 Hz
     double wpm = 20;
+    // Gaps between letters and between words, in units; a machine keys 3
+    // and 7, Farnsworth spacing longer ones at the same speed of letters.
+    double letterGapUnits = 3;
+    double wordGapUnits = 7;
     double jitter = 0.05; // standard deviation of each element and gap, share of its length
     bool drift = false;   // a Doppler curve: up to 1.3 kHz, up to maxDriftRateHz at its middle
     double maxDriftRateHz = 230;
