@@ -231,7 +231,15 @@ bool Reading::EndsClean(size_t first, size_t count) const
         return true;
     const double perUnit = marks / markSteps * StepsPerUnit;
     const int end = m_heard[first + count - 1].end;
-    for (int from = end + 2 * StepsPerUnit; from + StepsPerUnit <= end + 6 * StepsPerUnit; ++from) {
+    // As far as a word gap less a unit, at most six units: a beacon that
+    // keys its word gaps shorter than seven starts its next part there.
+    // Through a fade or beside another station the gaps heard say less.
+    const double usual = m_usualGap[0][1];
+    const int reach =
+        usual > 0 && Weigh(first, count) == Weighing::Steady
+            ? std::clamp(int(usual) - StepsPerUnit, 4 * StepsPerUnit, 6 * StepsPerUnit)
+            : 6 * StepsPerUnit;
+    for (int from = end + 2 * StepsPerUnit; from + StepsPerUnit <= end + reach; ++from) {
         if (from + StepsPerUnit <= m_clock.steps &&
             q[size_t(from + StepsPerUnit)] - q[size_t(from)] > 0.5 * perUnit)
             return false;

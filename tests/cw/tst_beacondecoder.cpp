@@ -271,6 +271,11 @@ void TestBeaconDecoder::decodesBeacon_data()
         << BeaconSimOptions{.snrDb = 3, .wpm = 20, .jitter = 0.1, .seed = 5073};
     QTest::newRow("jittered keying, fast")
         << BeaconSimOptions{.snrDb = 3, .wpm = 30, .jitter = 0.1, .seed = 5136};
+    // Word gaps of five units: the next part's first mark fell where the
+    // gap after a part is watched for a character it lost, and every part
+    // but a transmission's last was held back.
+    QTest::newRow("word gaps of five units")
+        << BeaconSimOptions{.snrDb = 0, .wpm = 20, .wordGapUnits = 5, .seed = 210045};
 }
 
 void TestBeaconDecoder::decodesBeacon()
