@@ -47,6 +47,14 @@ constexpr int Tracks = 2;                 // the strongest tone, then the next o
 // The call sign's threshold in nats of likelihood against noise, set by the
 // evaluation's noise, carrier and other-station cases.
 constexpr double CallThreshold = 50;
+// How much better a call sign's template with longer letter gaps must fit
+// than one with letter gaps of three units, in nats.
+constexpr double SpacingMargin = 10;
+// Call signs whose letters a path lays this many steps apart or more, on
+// the median, are fitted for their spacing; a spacing holds where this many
+// of the call sign's letters then fit at the clock's speed.
+constexpr double LongCallLetterGap = 3.5 * StepsPerUnit;
+constexpr int MostCallLetters = 5;
 // A part through a fade whose keyed level stands at FadingWeighedSnrDb or
 // more (as SNR in 2500 Hz) also passes where its weakest character beats
 // the rivals the beacon may send there by FadingWeighedMarginThreshold,
@@ -170,6 +178,93 @@ void CallScores(const double *prefix, const std::vector<double> &starts,
             marks += a[to] - a[from];
         scores[i] = score(a, marks);
     }
+}
+
+// A beacon may key its letters farther apart than three units, as with
+// Farnsworth spacing: then the call sign's template fits best at a slower
+// speed than its marks are keyed, and the characters read at that speed
+// are others of about their length. The call found is fitted again with
+// longer letter gaps, nearby and at faster speeds, and kept as found
+// unless one of those fits clearly better.
+CallCandidate FitSpacing(const std::vector<double> &prefix, const CallCandidate &call)
+{
+    const double samples = double(prefix.size()) - 1;
+    std::vector<std::pair<long, long>> edges;
+    std::vector<double> starts, scores;
+    const auto best = [&](double letterGap, double fromScale, double toScale) {
+        const std::vector<Mark> marks = Marks(CallSignLetters(), letterGap);
+        double markUnits = 0;
+        for (const Mark &mark : marks)
+            markUnits += mark.end - mark.start;
+        const double gapWeight = markUnits / (marks.back().end - markUnits);
+        CallCandidate top{NegativeInfinity, call.start, call.unit, letterGap};
+        for (double scale = fromScale; scale <= toScale + 1e-9; scale += 0.01) {
+            const double unit = call.unit * scale;
+            const long span = std::lround(marks.back().end * unit);
+            edges.clear();
+            for (const Mark &mark : marks)
+                edges.push_back({std::lround(mark.start * unit), std::lround(mark.end * unit)});
+            starts.clear();
+            for (double start = call.start - call.unit; start <= call.start + call.unit;
+                 start += call.unit / StepsPerUnit) {
+                if (start >= 0 && start + double(span) < samples)
+                    starts.push_back(start);
+            }
+            CallScores(prefix.data(), starts, edges, span, gapWeight, scores);
+            for (size_t i = 0; i < starts.size(); ++i) {
+                if (scores[i] > top.score)
+                    top = {scores[i], starts[i], unit, letterGap};
+            }
+        }
+        return top;
+    };
+    const CallCandidate keyed = best(3, 0.97, 1.03);
+    CallCandidate spaced = keyed;
+    for (double letterGap = 3.5; letterGap <= 5; letterGap += 0.5) {
+        if (const CallCandidate c = best(letterGap, 0.8, 1.0); c.score > spaced.score)
+            spaced = c;
+    }
+    if (spaced.letterGap != 3 && spaced.score > keyed.score + SpacingMargin)
+        return {call.score, spaced.start, spaced.unit, spaced.letterGap};
+    return call;
+}
+
+// The call sign that fits best on a path: how well its marks fit on the
+// path's clock (the same audio on another clock sums alike), and how many
+// of its characters fit unstretched, as they do where the clock keeps the
+// beacon's speed.
+struct CallOnPath
+{
+    double fit = NegativeInfinity;
+    int unstretched = 0;
+};
+
+CallOnPath BestCall(const SearchClock &clock, const Shapes &shapes, const HeardPath &path)
+{
+    CallOnPath best, call;
+    for (const HeardChar &h : path.heard) {
+        if (h.node >= int(CallSignLetters().size()))
+            continue;
+        if (h.node == 0)
+            call = {0, 0};
+        call.fit += clock.Fit(shapes[size_t(h.c)][size_t(h.stretch)], h.start);
+        call.unstretched += h.stretch == int(Unstretched) ? 1 : 0;
+        if (h.node + 1 == int(CallSignLetters().size()) && call.fit > best.fit)
+            best = call;
+    }
+    return best;
+}
+
+// The median gap between the letters of the call signs on a path, in steps,
+// as the path lays them.
+double LaidCallLetterGap(const HeardPath &path)
+{
+    std::vector<float> gaps;
+    for (size_t i = 1; i < path.heard.size(); ++i) {
+        if (path.heard[i].node != 0 && path.heard[i].node < int(CallSignLetters().size()))
+            gaps.push_back(float(path.heard[i].start - path.heard[i - 1].end));
+    }
+    return Percentile(gaps, 0.5);
 }
 
 // Each value's largest neighbour within `reach` either side, of values that
@@ -352,6 +447,7 @@ struct BeaconDecoder::State
     {
         double seconds;
         double unitSeconds;
+        double letterGap; // units
     };
     std::vector<HeardCall> heardCalls;
     // While a track is searched behind a call sign heard on the other: that
@@ -823,8 +919,9 @@ BeaconDecoder::State::SearchAcross(const TrackSignal &signal, const TrackSignal 
         for (size_t f = signal.TrackFrameAt(start); f <= signal.TrackFrameAt(end); ++f)
             during.push_back(signal.frequency[f]);
         across = Across{&other, Percentile(during, 0.5)};
-        const auto spans = DecodeCalls(*following, {CallCandidate{CallThreshold, start, unit}},
-                                       final, Refinements);
+        const auto spans =
+            DecodeCalls(*following, {CallCandidate{CallThreshold, start, unit, call.letterGap}},
+                        final, Refinements);
         across.reset();
         heard.insert(heard.end(), spans.begin(), spans.end());
     }
@@ -1170,6 +1267,30 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
     std::optional<HeardPath> path = SearchSequence(clock, grammar, shapes, calls, final);
     if (!path)
         return {};
+    // Call signs heard with their letters clearly farther apart than three
+    // units are fitted again for their spacing. The spacing holds where the
+    // call sign fits better on its clock, with most of its characters at
+    // the speed of the clock, and more of them than before.
+    const bool spaced =
+        std::ranges::any_of(calls, [](const CallCandidate &c) { return c.letterGap != 3; });
+    if (marksBefore.empty() && !spaced && LaidCallLetterGap(*path) >= LongCallLetterGap) {
+        std::vector<CallCandidate> fitted;
+        for (const CallCandidate &call : calls)
+            fitted.push_back(FitSpacing(signal.llrPrefix, call));
+        if (std::ranges::any_of(fitted, [](const CallCandidate &c) { return c.letterGap != 3; })) {
+            const SearchClock fittedClock(signal.llrPrefix, fitted);
+            if (fittedClock.steps >= 100) {
+                if (std::optional<HeardPath> fittedPath =
+                        SearchSequence(fittedClock, grammar, shapes, fitted, final)) {
+                    const CallOnPath before = BestCall(clock, shapes, *path);
+                    const CallOnPath after = BestCall(fittedClock, shapes, *fittedPath);
+                    if (after.fit > before.fit && after.unstretched > before.unstretched &&
+                        after.unstretched >= MostCallLetters)
+                        return DecodeCalls(signal, fitted, final, refinements);
+                }
+            }
+        }
+    }
     // Once the marks are known, their level follows a fade closely; then
     // search again, unless the marks are those the level came from.
     if (refinements > 0) {
@@ -1302,7 +1423,8 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
             call = callHeard ? &part : nullptr;
             if (callHeard) {
                 if (!across)
-                    heardCalls.push_back({time, unitSeconds});
+                    heardCalls.push_back(
+                        {time, unitSeconds, double(clock.gaps.letter) / StepsPerUnit});
                 spans.push_back({clock.Position(part.start), partEnd});
                 heardUnitSeconds = unitSeconds;
             } else if (part.count == CallSignLetters().size()) {

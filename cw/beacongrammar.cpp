@@ -16,7 +16,7 @@ const std::string &CallSignLetters()
     return letters;
 }
 
-std::vector<Mark> Marks(std::string_view text)
+std::vector<Mark> Marks(std::string_view text, double letterGap)
 {
     std::vector<Mark> marks;
     double t = 0;
@@ -27,7 +27,7 @@ std::vector<Mark> Marks(std::string_view text)
             continue;
         }
         if (!first)
-            t += 3;
+            t += letterGap;
         first = false;
         const std::string_view pattern = MorsePattern(c);
         for (size_t i = 0; i < pattern.size(); ++i) {

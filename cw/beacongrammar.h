@@ -28,8 +28,8 @@ struct Mark
 };
 
 // The marks of a text in units from its start: letters three units apart,
-// words seven.
-std::vector<Mark> Marks(std::string_view text);
+// or `letterGap`, words seven, or four more than the letter gap.
+std::vector<Mark> Marks(std::string_view text, double letterGap = 3);
 
 // The digit a character stands for: itself, or the digit of its cut letter.
 char DigitOf(char c);

@@ -10,6 +10,10 @@ namespace {
 
 // How much longer or shorter than the usual word gap one may be, in units.
 constexpr double SteadyGapUnits = 1.5;
+// Letter gaps of the call sign this long, in steps, are keyed long; then a
+// word gap is at least this many of them.
+constexpr double LongLetterGap = 4 * StepsPerUnit;
+constexpr double WordOverLetterGap = 1.5;
 
 } // namespace
 
@@ -387,8 +391,9 @@ double Reading::EndMargin(const HeardPart &part) const
 {
     const size_t last = part.first + part.count - 1;
     const HeardChar &h = m_heard[last];
-    const int latest =
-        last + 1 < m_heard.size() ? m_heard[last + 1].start - ShortestLetterGap : m_clock.steps;
+    const int latest = last + 1 < m_heard.size()
+                           ? m_heard[last + 1].start - m_clock.gaps.shortestLetter
+                           : m_clock.steps;
     double longer = NegativeInfinity;
     for (const Node &node : m_grammar) {
         const bool follows = std::ranges::any_of(node.predecessors, [&](const auto &p) {
@@ -399,8 +404,8 @@ double Reading::EndMargin(const HeardPart &part) const
         for (char c : node.allowed) {
             for (size_t s = 0; s < Stretches.size(); ++s) {
                 const int length = m_shapes[size_t(c)][s].length;
-                for (int begin = h.end + ShortestLetterGap; begin <= h.end + LongestLetterGap;
-                     ++begin) {
+                for (int begin = h.end + m_clock.gaps.shortestLetter;
+                     begin <= h.end + m_clock.gaps.longestLetter; ++begin) {
                     if (begin + length <= latest)
                         longer = std::max(longer, Fit(c, s, begin));
                 }
@@ -410,10 +415,35 @@ double Reading::EndMargin(const HeardPart &part) const
     return longer == NegativeInfinity ? std::numeric_limits<double>::infinity() : -longer;
 }
 
+// The median of the letter gaps of the call sign last heard before a part,
+// as keyed; 0 if none.
+double Reading::CallLetterGap(const HeardPart &part) const
+{
+    const auto after = m_parts.rend() - (&part - m_parts.data()) - 1;
+    const auto call =
+        std::find_if(after, m_parts.rend(), [](const HeardPart &p) { return p.part == 0; });
+    if (call == m_parts.rend())
+        return 0;
+    std::vector<float> gaps;
+    for (size_t i = call->first + 1; i < call->first + call->count; ++i)
+        gaps.push_back(float(KeyedGap(i, false)));
+    return Percentile(gaps, 0.5);
+}
+
 bool Reading::GapsSteady(const HeardPart &part) const
 {
     const size_t first = part.first, count = part.count;
     const bool faded = ThroughFade(first, count);
+    // A beacon that keys its letters farther apart than three units (as
+    // with Farnsworth spacing) keys its words farther apart too: a word
+    // gap not clearly longer than the call sign's letter gaps is one of
+    // them, and the part's fields are broken out of its digits.
+    if (const double letterGap = CallLetterGap(part); letterGap >= LongLetterGap) {
+        for (size_t i = std::max<size_t>(first, 1); i < first + count; ++i) {
+            if (WordGapKind(i) > 0 && KeyedGap(i, faded) < WordOverLetterGap * letterGap)
+                return false;
+        }
+    }
     // After a transmission's last part the search reads on into the
     // noise, or another station, as a part of its own: the gap to a part
     // no more than half of whose characters beat their rivals says

@@ -146,6 +146,7 @@ private:
     int KeyedGap(size_t i, bool faded) const;
     bool Settled(size_t i) const { return Settles(m_heard[i].end); }
     std::array<double, 3> UsualGaps(bool faded) const;
+    double CallLetterGap(const HeardPart &part) const;
     bool BesideKeyed(size_t first, size_t count) const;
 
     const SearchClock &m_clock;

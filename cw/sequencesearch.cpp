@@ -74,13 +74,13 @@ CutOff CutOffAfter(const SearchClock &clock, const Shapes &shapes, bool final)
             }
         }
         // A letter gap at least between the path's end and the character.
-        const int k = begin - ShortestLetterGap;
+        const int k = begin - clock.gaps.shortestLetter;
         if (k >= 0) {
             cutOff.credit[size_t(k)] = cutScore;
             cutOff.from[size_t(k)] = cutFrom;
         }
     }
-    for (int k = std::max(0, steps - Longest - ShortestLetterGap); k-- > 0;) {
+    for (int k = std::max(0, steps - Longest - clock.gaps.shortestLetter); k-- > 0;) {
         cutOff.credit[size_t(k)] = cutScore;
         cutOff.from[size_t(k)] = cutFrom;
     }
@@ -93,8 +93,12 @@ SearchClock::SearchClock(const std::vector<double> &llrPrefix,
                          const std::vector<CallCandidate> &calls)
     : samples(double(llrPrefix.size()) - 1)
 {
-    for (const CallCandidate &c : calls)
+    double letterGap = 0;
+    for (const CallCandidate &c : calls) {
         unit += c.unit / double(calls.size());
+        letterGap += c.letterGap / double(calls.size());
+    }
+    gaps = Gaps(int(std::lround(letterGap * StepsPerUnit)));
     step = unit / StepsPerUnit;
     origin = std::max(0.0, calls.front().start - 2 * unit);
     steps = int((samples - origin) / step) - 1;
@@ -255,10 +259,12 @@ std::optional<HeardPath> SearchSequence(const SearchClock &clock, const std::vec
             nodeTies[n].push_back({size_t(same - ties.begin()), std::uint8_t(p)});
             if (same != ties.end())
                 continue;
+            const Gaps &gaps = clock.gaps;
             if (kind == Gap::Word)
-                ties.push_back({predecessor, kind, ShortestWordGap, WordGap, LongestGap});
+                ties.push_back({predecessor, kind, gaps.shortestWord, gaps.word, gaps.longest});
             else
-                ties.push_back({predecessor, kind, ShortestLetterGap, LetterGap, LongestLetterGap});
+                ties.push_back(
+                    {predecessor, kind, gaps.shortestLetter, gaps.letter, gaps.longestLetter});
         }
     }
     // Each node's row of ready starts with as many steps before the audio,
@@ -390,7 +396,7 @@ std::optional<HeardPath> SearchSequence(const SearchClock &clock, const std::vec
     // A character cut off closer than a word gap after the path's end may
     // belong to the part that ends there: that part is not complete yet.
     const bool cutShort = cutOff.credit[size_t(endStep)] > 0 &&
-                          cutOff.from[size_t(endStep)] < endStep + 5 * StepsPerUnit;
+                          cutOff.from[size_t(endStep)] < endStep + clock.gaps.shortestWord + 2;
     // The character at node n ending at step k, chosen as the search chose:
     // the first of the best, lengths shortest first.
     const auto pickAt = [&](size_t n, int k) {

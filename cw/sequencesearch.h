@@ -21,8 +21,9 @@ constexpr double NegativeInfinity = -std::numeric_limits<double>::infinity();
 struct CallCandidate
 {
     double score;
-    double start; // baseband samples
-    double unit;  // baseband samples a unit
+    double start;         // baseband samples
+    double unit;          // baseband samples a unit
+    double letterGap = 3; // units between its letters
 };
 
 // A character of a path: its node in the grammar, where it lies on the
@@ -39,17 +40,25 @@ struct HeardChar
     double weighedMargin = 0; // over rivals weighed as the beacon sends them
 };
 
-// Gaps on the sequence search's clock: a letter gap is 2 to 5 units less
-// a few steps, a word gap from there to 14 units.
-constexpr int LetterGap = 3 * StepsPerUnit;
-constexpr int WordGap = 7 * StepsPerUnit;
+// A pause before a call sign, on the sequence search's clock.
 constexpr int PauseGap = 12 * StepsPerUnit;
-constexpr int ShortestLetterGap = 2 * StepsPerUnit;
-constexpr int LongestLetterGap = 5 * StepsPerUnit - 3;
-constexpr int ShortestWordGap = 5 * StepsPerUnit - 2;
 // A gap costs this much a step it is longer or shorter than its kind's usual.
 constexpr double GapCostPerStep = 0.25 / StepsPerUnit;
-constexpr int LongestGap = 14 * StepsPerUnit;
+
+// The gaps on the sequence search's clock for a beacon that keys its letters
+// `letter` steps apart, a word gap four units longer, as a machine keys
+// them. With letters three units apart, as most beacons key them: a letter
+// gap is 2 to 5 units less a few steps, usually 3, a word gap from there to
+// 14 units, usually 7.
+struct Gaps
+{
+    explicit Gaps(int letter = 3 * StepsPerUnit)
+        : shortestLetter(letter - StepsPerUnit), letter(letter),
+          longestLetter(letter + 2 * StepsPerUnit - 3), shortestWord(longestLetter + 1),
+          word(letter + 4 * StepsPerUnit), longest(std::max(14 * StepsPerUnit, 2 * word))
+    {}
+    int shortestLetter, letter, longestLetter, shortestWord, word, longest;
+};
 
 using Shapes = std::vector<std::array<Shape, Stretches.size()>>; // per character code
 
@@ -63,6 +72,7 @@ struct SearchClock
 
     double samples = 0; // baseband samples the track holds
     double unit = 0;    // baseband samples a unit
+    Gaps gaps;          // as the calls were keyed
     double step = 0;
     double origin = 0;
     int steps = 0;

@@ -276,6 +276,21 @@ void TestBeaconDecoder::decodesBeacon_data()
     // but a transmission's last was held back.
     QTest::newRow("word gaps of five units")
         << BeaconSimOptions{.snrDb = 0, .wpm = 20, .wordGapUnits = 5, .seed = 210045};
+    // Letters keyed farther apart than three units: the call sign's template
+    // fitted best at a slower speed than the marks were keyed, and the
+    // characters read at that speed were others of about their length, or
+    // letter gaps were read as word gaps.
+    QTest::newRow("letter gaps of four units") << BeaconSimOptions{
+        .snrDb = 0, .wpm = 20, .letterGapUnits = 4, .wordGapUnits = 8, .seed = 210041};
+    QTest::newRow("letter gaps of four units, word gaps of seven, drifting")
+        << BeaconSimOptions{.snrDb = 0,
+                            .wpm = 20,
+                            .letterGapUnits = 4,
+                            .wordGapUnits = 7,
+                            .drift = true,
+                            .seed = 210135};
+    QTest::newRow("Farnsworth spacing") << BeaconSimOptions{
+        .snrDb = 0, .wpm = 20, .letterGapUnits = 5, .wordGapUnits = 10, .seed = 210045};
 }
 
 void TestBeaconDecoder::decodesBeacon()
@@ -426,6 +441,17 @@ void TestBeaconDecoder::nothingWrongReported_data()
     // A battery's field is a byte: three octal digits never begin with 4.
     QTest::newRow("weak and fast: a byte heard as 4V6")
         << BeaconSimOptions{.snrDb = -9, .wpm = 30, .seed = 1220};
+    // Letters keyed farther apart than three units, read at the slower
+    // speed the call sign's template fitted best: characters heard as
+    // others of about their length (a 1 as 0, a 2 as 1, a U as V).
+    QTest::newRow("letter gaps of four units: 1 heard as 0") << BeaconSimOptions{
+        .snrDb = 0, .wpm = 12, .letterGapUnits = 4, .wordGapUnits = 8, .seed = 210015};
+    QTest::newRow("Farnsworth spacing, another station") << BeaconSimOptions{.snrDb = -6,
+                                                                             .wpm = 30,
+                                                                             .letterGapUnits = 5,
+                                                                             .wordGapUnits = 10,
+                                                                             .otherStation = true,
+                                                                             .seed = 210357};
 }
 
 // A part is reported only when it was heard: one that went through a null
