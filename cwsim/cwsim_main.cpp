@@ -39,8 +39,11 @@ int main(int argc, char **argv)
         u"birdie"_s, u"A steady carrier beside the beacon, dB over it"_s, u"dB"_s, u"0"_s);
     const QCommandLineOption noBeacon(u"no-beacon"_s, u"No beacon"_s);
     const QCommandLineOption seconds(u"seconds"_s, u"Length at least"_s, u"s"_s, u"0"_s);
+    const QCommandLineOption gaps(
+        u"gaps"_s, u"Gaps between letters and between words, in units, as letter,word"_s,
+        u"units"_s, u"3,7"_s);
     parser.addOptions({snr, wpm, rate, seed, count, pause, drift, fade, fadePeriod, other,
-                       otherOffset, carrier, birdie, noBeacon, seconds});
+                       otherOffset, carrier, birdie, noBeacon, seconds, gaps});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(1);
@@ -58,7 +61,9 @@ int main(int argc, char **argv)
         !ParseRangeOption("pause", "seconds", parser.value(pause).toStdString(),
                           options.pauseMinSeconds, options.pauseMaxSeconds) ||
         !ParseRangeOption("other-offset", "Hz", parser.value(otherOffset).toStdString(),
-                          options.otherMinHz, options.otherMaxHz))
+                          options.otherMinHz, options.otherMaxHz) ||
+        !ParseRangeOption("gaps", "units", parser.value(gaps).toStdString(), options.letterGapUnits,
+                          options.wordGapUnits))
         return 1;
     options.otherStation = parser.isSet(other);
     options.carrier = parser.isSet(carrier);
