@@ -266,6 +266,9 @@ int main(int argc, char **argv)
                                   u"Gaps between letters and between words, in units, as "
                                   u"letter,word"_s,
                                   u"units"_s, u"3,7"_s);
+    const QCommandLineOption weight(
+        u"weight"_s, u"Each mark this many units longer, the gap after it as much shorter"_s,
+        u"units"_s, u"0"_s);
     const QCommandLineOption live(
         u"live"_s, u"Decode as a live receiver does, and report how late parts come"_s);
     QStringList codecNames;
@@ -278,10 +281,10 @@ int main(int argc, char **argv)
     const QCommandLineOption compression(
         u"compression"_s, u"The lossy codec's compression, 0 (best sound) to 1 (smallest)"_s,
         u"level"_s, u"0.5"_s);
-    parser.addOptions({trials,      snrs,        speeds,       kinds,     rate,
-                       noBaseline,  falseAlarms, noiseMinutes, memory,    writeLong,
-                       verbose,     seed,        jitter,       fadeDepth, fadePeriod,
-                       otherOffset, gaps,        live,         codec,     compression});
+    parser.addOptions({trials,      snrs,         speeds,     kinds,       rate,    noBaseline,
+                       falseAlarms, noiseMinutes, memory,     writeLong,   verbose, seed,
+                       jitter,      fadeDepth,    fadePeriod, otherOffset, gaps,    weight,
+                       live,        codec,        compression});
     parser.process(app);
     const auto chosen = std::ranges::find_if(SoundFormats, [&](const SoundFormat &format) {
         return parser.value(codec) == QLatin1StringView(format.name);
@@ -370,6 +373,7 @@ int main(int argc, char **argv)
                         options.jitter = parser.value(jitter).toDouble();
                         options.letterGapUnits = ranges.letterGapUnits;
                         options.wordGapUnits = ranges.wordGapUnits;
+                        options.markWeightUnits = parser.value(weight).toDouble();
                         options.seed = nextSeed++;
                         const SimulatedRecording recording = SimulateBeacon(options);
                         Decoded decoded;

@@ -83,13 +83,15 @@ std::string MakePart(Random &random, int part)
     }
 }
 
-// How a station keys: seconds a unit, the jitter, and its gaps in units.
+// How a station keys: seconds a unit, the jitter, its gaps in units, and
+// how much longer than their units its marks are.
 struct Keyer
 {
     double unit;
     double jitter;
     double letterGapUnits = 3;
     double wordGapUnits = 7;
+    double weight = 0;
 };
 
 // Keys a text from time `t`, every element and gap stretched by the jitter.
@@ -109,13 +111,13 @@ double Key(Random &random, const std::string &text, double t, const Keyer &keyer
             continue;
         }
         if (!first)
-            t += length(keyer.letterGapUnits);
+            t += length(keyer.letterGapUnits - keyer.weight);
         first = false;
         const std::string_view pattern = MorsePattern(c);
         for (size_t i = 0; i < pattern.size(); ++i) {
             if (i > 0)
-                t += length(1);
-            const double on = length(pattern[i] == '-' ? 3 : 1);
+                t += length(1 - keyer.weight);
+            const double on = length((pattern[i] == '-' ? 3 : 1) + keyer.weight);
             keying.push_back({t, t + on});
             t += on;
         }
@@ -185,7 +187,8 @@ SimulatedRecording SimulateBeacon(const BeaconSimOptions &options)
     recording.sampleRate = options.sampleRate;
     const int rate = options.sampleRate;
     const double unit = 1.2 / options.wpm;
-    const Keyer beacon{unit, options.jitter, options.letterGapUnits, options.wordGapUnits};
+    const Keyer beacon{unit, options.jitter, options.letterGapUnits, options.wordGapUnits,
+                       options.markWeightUnits};
 
     // The beacon's keying, transmission after transmission.
     std::vector<KeyInterval> keying;
@@ -205,7 +208,7 @@ SimulatedRecording SimulateBeacon(const BeaconSimOptions &options)
             t = Key(random, text, t, beacon, keying);
             const size_t callTo = keying.size();
             for (int part : parts) {
-                t += options.wordGapUnits * unit;
+                t += (options.wordGapUnits - options.markWeightUnits) * unit;
                 const std::string sent = MakePart(random, part);
                 const double begin = t;
                 partKeys.push_back({keying.size(), 0, callFrom, callTo});

@@ -17,6 +17,9 @@ struct BeaconSimOptions
     // and 7, Farnsworth spacing longer ones at the same speed of letters.
     double letterGapUnits = 3;
     double wordGapUnits = 7;
+    // Keying weight: each mark this many units longer, the gap after it as
+    // much shorter.
+    double markWeightUnits = 0;
     double jitter = 0.05; // standard deviation of each element and gap, share of its length
     bool drift = false;   // a Doppler curve: up to 1.3 kHz, up to maxDriftRateHz at its middle
     double maxDriftRateHz = 230;
