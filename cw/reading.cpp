@@ -419,9 +419,10 @@ double Reading::EndMargin(const HeardPart &part) const
 // as keyed; 0 if none.
 double Reading::CallLetterGap(const HeardPart &part) const
 {
-    const auto after = m_parts.rend() - (&part - m_parts.data()) - 1;
+    // From the part itself back.
+    const auto from = m_parts.rend() - (&part - m_parts.data()) - 1;
     const auto call =
-        std::find_if(after, m_parts.rend(), [](const HeardPart &p) { return p.part == 0; });
+        std::find_if(from, m_parts.rend(), [](const HeardPart &p) { return p.part == 0; });
     if (call == m_parts.rend())
         return 0;
     std::vector<float> gaps;
