@@ -1261,7 +1261,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
                                   const std::vector<CallCandidate> &calls, bool final,
                                   int refinements, const std::vector<std::uint8_t> &marksBefore)
 {
-    const SearchClock clock(signal.llrPrefix, calls);
+    SearchClock clock(signal.llrPrefix, calls);
     if (clock.steps < 100)
         return {};
     std::optional<HeardPath> path = SearchSequence(clock, grammar, shapes, calls, final);
@@ -1271,26 +1271,29 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
     // units are fitted again for their spacing. The spacing holds where the
     // call sign fits better on its clock, with most of its characters at
     // the speed of the clock, and more of them than before.
+    std::vector<CallCandidate> fitted;
     const bool spaced =
         std::ranges::any_of(calls, [](const CallCandidate &c) { return c.letterGap != 3; });
     if (marksBefore.empty() && !spaced && LaidCallLetterGap(*path) >= LongCallLetterGap) {
-        std::vector<CallCandidate> fitted;
         for (const CallCandidate &call : calls)
             fitted.push_back(FitSpacing(signal.llrPrefix, call));
-        if (std::ranges::any_of(fitted, [](const CallCandidate &c) { return c.letterGap != 3; })) {
-            const SearchClock fittedClock(signal.llrPrefix, fitted);
-            if (fittedClock.steps >= 100) {
-                if (std::optional<HeardPath> fittedPath =
-                        SearchSequence(fittedClock, grammar, shapes, fitted, final)) {
-                    const CallOnPath before = BestCall(clock, shapes, *path);
-                    const CallOnPath after = BestCall(fittedClock, shapes, *fittedPath);
-                    if (after.fit > before.fit && after.unstretched > before.unstretched &&
-                        after.unstretched >= MostCallLetters)
-                        return DecodeCalls(signal, fitted, final, refinements);
-                }
-            }
+        std::optional<HeardPath> fittedPath;
+        SearchClock fittedClock(signal.llrPrefix, fitted);
+        if (std::ranges::any_of(fitted, [](const CallCandidate &c) { return c.letterGap != 3; }) &&
+            fittedClock.steps >= 100)
+            fittedPath = SearchSequence(fittedClock, grammar, shapes, fitted, final);
+        const CallOnPath before = BestCall(clock, shapes, *path);
+        const CallOnPath after =
+            fittedPath ? BestCall(fittedClock, shapes, *fittedPath) : CallOnPath{};
+        if (after.fit > before.fit && after.unstretched > before.unstretched &&
+            after.unstretched >= MostCallLetters) {
+            clock = std::move(fittedClock);
+            path = std::move(fittedPath);
+        } else {
+            fitted.clear();
         }
     }
+    const std::vector<CallCandidate> &searched = fitted.empty() ? calls : fitted;
     // Once the marks are known, their level follows a fade closely; then
     // search again, unless the marks are those the level came from.
     if (refinements > 0) {
@@ -1308,7 +1311,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         }
         if (mask != marksBefore) {
             const auto [refined, fading] = LevelFromMarks(signal, mask);
-            return DecodeCalls(refined, calls, final, fading ? refinements - 1 : 0, mask);
+            return DecodeCalls(refined, searched, final, fading ? refinements - 1 : 0, mask);
         }
     }
     const Reading reading(clock, signal, std::move(*path), final, grammar, sendableAt, shapes,
