@@ -505,6 +505,14 @@ void TestBeaconDecoder::liveReportsEachPartRightAndPromptly_data()
         << BeaconSimOptions{.snrDb = 0, .wpm = 12, .otherStation = true, .seed = 1011} << 1.0;
     QTest::newRow("another station, fast")
         << BeaconSimOptions{.snrDb = 10, .wpm = 30, .otherStation = true, .seed = 1036} << 1.0;
+    // Letters keyed five units apart, words ten: each search fits the call
+    // sign's spacing anew, and the parts come as promptly.
+    QTest::newRow("Farnsworth spacing") << BeaconSimOptions{.snrDb = 6,
+                                                            .wpm = 20,
+                                                            .letterGapUnits = 5,
+                                                            .wordGapUnits = 10,
+                                                            .seed = 210045}
+                                        << 1.0;
     // Here the beacon's track, searched alone at a word end, went on to the
     // other station's marks, and the beacon's part seemed to go on.
     QTest::newRow("another station keyed as the beacon's part ends")
