@@ -180,6 +180,34 @@ void CallScores(const double *prefix, const std::vector<double> &starts,
     }
 }
 
+// The call sign as a template of marks against the envelope, its letters
+// `letterGap` units apart. Marks count against gaps, weighed so that a level
+// the same everywhere (noise or a carrier) scores nothing, and a call
+// stretched over other marks pays for the marks in its gaps: that is what
+// finds the right speed.
+struct CallTemplate
+{
+    explicit CallTemplate(double letterGap = 3)
+        : marks(Marks(CallSignLetters(), letterGap)), units(marks.back().end)
+    {
+        double markUnits = 0;
+        for (const Mark &mark : marks)
+            markUnits += mark.end - mark.start;
+        gapWeight = markUnits / (units - markUnits);
+    }
+    // The marks' edges in whole samples from the call's start, `unit`
+    // samples a unit.
+    void Edges(double unit, std::vector<std::pair<long, long>> &edges) const
+    {
+        edges.clear();
+        for (const Mark &mark : marks)
+            edges.push_back({std::lround(mark.start * unit), std::lround(mark.end * unit)});
+    }
+    std::vector<Mark> marks;
+    double units; // its length
+    double gapWeight = 0;
+};
+
 // A beacon may key its letters farther apart than three units, as with
 // Farnsworth spacing: then the call sign's template fits best at a slower
 // speed than its marks are keyed, and the characters read at that speed
@@ -192,25 +220,19 @@ CallCandidate FitSpacing(const std::vector<double> &prefix, const CallCandidate 
     std::vector<std::pair<long, long>> edges;
     std::vector<double> starts, scores;
     const auto best = [&](double letterGap, double fromScale, double toScale) {
-        const std::vector<Mark> marks = Marks(CallSignLetters(), letterGap);
-        double markUnits = 0;
-        for (const Mark &mark : marks)
-            markUnits += mark.end - mark.start;
-        const double gapWeight = markUnits / (marks.back().end - markUnits);
+        const CallTemplate spaced(letterGap);
         CallCandidate top{NegativeInfinity, call.start, call.unit, letterGap};
         for (double scale = fromScale; scale <= toScale + 1e-9; scale += 0.01) {
             const double unit = call.unit * scale;
-            const long span = std::lround(marks.back().end * unit);
-            edges.clear();
-            for (const Mark &mark : marks)
-                edges.push_back({std::lround(mark.start * unit), std::lround(mark.end * unit)});
+            const long span = std::lround(spaced.units * unit);
+            spaced.Edges(unit, edges);
             starts.clear();
             for (double start = call.start - call.unit; start <= call.start + call.unit;
                  start += call.unit / StepsPerUnit) {
                 if (start >= 0 && start + double(span) < samples)
                     starts.push_back(start);
             }
-            CallScores(prefix.data(), starts, edges, span, gapWeight, scores);
+            CallScores(prefix.data(), starts, edges, span, spaced.gapWeight, scores);
             for (size_t i = 0; i < starts.size(); ++i) {
                 if (scores[i] > top.score)
                     top = {scores[i], starts[i], unit, letterGap};
@@ -749,15 +771,8 @@ BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final,
     // Call signs: the envelope against the call sign's marks over speeds.
     const std::vector<double> &prefix = signal.llrPrefix;
     const double samples = double(prefix.size()) - 1;
-    const std::vector<Mark> callMarks = Marks(CallSignLetters());
-    const double callUnits = callMarks.back().end;
-    // Marks against gaps, weighed so that a level the same everywhere (noise
-    // or a carrier) scores nothing, and a call stretched over other marks
-    // pays for the marks in its gaps: that is what finds the right speed.
-    double markUnits = 0;
-    for (const Mark &mark : callMarks)
-        markUnits += mark.end - mark.start;
-    const double gapWeight = markUnits / (callUnits - markUnits);
+    const CallTemplate callTemplate;
+    const double callUnits = callTemplate.units;
     std::vector<CallCandidate> candidates;
     std::vector<std::pair<long, long>> edges;
     std::vector<double> starts, scores;
@@ -767,14 +782,11 @@ BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final,
         const double span = callUnits * unit;
         double previous = NegativeInfinity;
         CallCandidate rising{NegativeInfinity, 0, unit};
-        // The marks' edges in whole samples from the call's start.
-        edges.clear();
-        for (const Mark &mark : callMarks)
-            edges.push_back({std::lround(mark.start * unit), std::lround(mark.end * unit)});
+        callTemplate.Edges(unit, edges);
         starts.clear();
         for (double start = 0; start + span < samples; start += step)
             starts.push_back(start);
-        CallScores(prefix.data(), starts, edges, std::lround(span), gapWeight, scores);
+        CallScores(prefix.data(), starts, edges, std::lround(span), callTemplate.gapWeight, scores);
         for (size_t i = 0; i < starts.size(); ++i) {
             const double start = starts[i];
             const double sum = scores[i];
