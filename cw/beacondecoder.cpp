@@ -1289,17 +1289,19 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
     if (marksBefore.empty() && !spaced && LaidCallLetterGap(*path) >= LongCallLetterGap) {
         for (const CallCandidate &call : calls)
             fitted.push_back(FitSpacing(signal.llrPrefix, call));
+        std::optional<SearchClock> fittedClock;
         std::optional<HeardPath> fittedPath;
-        SearchClock fittedClock(signal.llrPrefix, fitted);
-        if (std::ranges::any_of(fitted, [](const CallCandidate &c) { return c.letterGap != 3; }) &&
-            fittedClock.steps >= 100)
-            fittedPath = SearchSequence(fittedClock, grammar, shapes, fitted, final);
+        if (std::ranges::any_of(fitted, [](const CallCandidate &c) { return c.letterGap != 3; })) {
+            fittedClock.emplace(signal.llrPrefix, fitted);
+            if (fittedClock->steps >= 100)
+                fittedPath = SearchSequence(*fittedClock, grammar, shapes, fitted, final);
+        }
         const CallOnPath before = BestCall(clock, shapes, *path);
         const CallOnPath after =
-            fittedPath ? BestCall(fittedClock, shapes, *fittedPath) : CallOnPath{};
+            fittedPath ? BestCall(*fittedClock, shapes, *fittedPath) : CallOnPath{};
         if (after.fit > before.fit && after.unstretched > before.unstretched &&
             after.unstretched >= MostCallLetters) {
-            clock = std::move(fittedClock);
+            clock = std::move(*fittedClock);
             path = std::move(fittedPath);
         } else {
             fitted.clear();
