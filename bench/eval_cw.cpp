@@ -103,6 +103,10 @@ struct Decoded
 
 // A file is fed in large blocks and searched rarely; a live receiver feeds a
 // tenth of a second at a time and searches at word ends too.
+// A receiver listens on after a transmission: its recordings go on this long
+// past the last element, so that a part comes from the searches made while
+// it listens, not from the one at the end of the audio.
+constexpr double LiveTrailSeconds = 12;
 Decoded Decode(const SimulatedRecording &recording, bool live, Tally &tally)
 {
     const double before = CpuSeconds();
@@ -374,6 +378,8 @@ int main(int argc, char **argv)
                         options.letterGapUnits = ranges.letterGapUnits;
                         options.wordGapUnits = ranges.wordGapUnits;
                         options.markWeightUnits = parser.value(weight).toDouble();
+                        if (parser.isSet(live))
+                            options.trailSeconds = LiveTrailSeconds;
                         options.seed = nextSeed++;
                         const SimulatedRecording recording = SimulateBeacon(options);
                         Decoded decoded;
