@@ -445,11 +445,11 @@ struct BeaconDecoder::State
     ToneLine tracked;
     double heardUnitSeconds = 0;
     WordEndWatch watch;
-    // Searches at `due` seconds, unless one is due soon after anyway.
+    // Searches at `due` seconds.
     void PlanSearch(double due)
     {
         if (options.searchAtWordEnds)
-            watch.Plan(due, double(lastSearch) / Rate + options.updateSeconds);
+            watch.Plan(due);
     }
     bool wordEnded = false;
     // Call signs a search placed whole and settled, and found wanting, once

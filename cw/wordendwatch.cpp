@@ -60,11 +60,13 @@ bool WordEndWatch::See(std::span<const float> row, float noise, double time, con
     return std::erase_if(m_due, [time](double due) { return due <= time; }) > 0;
 }
 
-void WordEndWatch::Plan(double due, double periodic)
+void WordEndWatch::Plan(double due)
 {
+    // A search due soon after is brought forward instead: one search either
+    // way, and the part that settles first need not wait for the later one.
+    // The search then plans again for a part it finds whole but unsettled.
     const auto soon = [due](double at) { return at >= due && at < due + 0.5; };
-    if (soon(periodic) || std::ranges::any_of(m_due, soon))
-        return;
+    std::erase_if(m_due, soon);
     m_due.push_back(due);
 }
 

@@ -29,9 +29,8 @@ public:
     // Returns whether a search is due.
     bool See(std::span<const float> row, float noise, double time, const ToneLine &line,
              std::int64_t search, double unitSeconds);
-    // Searches at `due` seconds, unless one is due soon after anyway, as the
-    // periodic search at `periodic` seconds may be.
-    void Plan(double due, double periodic);
+    // Searches at `due` seconds.
+    void Plan(double due);
 
 private:
     double m_followHz = 0;              // the tone followed spectrum by spectrum
