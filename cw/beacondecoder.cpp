@@ -1401,17 +1401,22 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
             // 20 seconds. It counts as heard on this track too, so that the
             // word ends watched are its own, not those of a call sign that
             // another station's track heard since the last part reported.
-            if (!heardBehindCall(part))
-                break;
-            if (transmission)
-                transmission->heardTo = std::max(transmission->heardTo, signal.SecondsAt(partEnd));
-            if (!spans.empty())
-                spans.back().second = std::max(spans.back().second, partEnd);
+            if (heardBehindCall(part)) {
+                if (transmission)
+                    transmission->heardTo =
+                        std::max(transmission->heardTo, signal.SecondsAt(partEnd));
+                if (!spans.empty())
+                    spans.back().second = std::max(spans.back().second, partEnd);
+            }
             // The watch plans its searches from the marks it sees, and may
             // miss the faint last ones of a part. A part heard whole, or one
             // character short of it with a character cut off by the audio,
-            // is searched for again as soon as it may be reported.
-            if (&part != &parts.back())
+            // is searched for again as soon as it may be reported: behind a
+            // call sign heard, even where a character cut off by the audio
+            // still rivals its last one, unless a character falls far behind
+            // its rival, as where another station's letters read as a part.
+            if (!callHeard || part.part == 0 || part.margin <= -ReadingMargin ||
+                &part != &parts.back())
                 break;
             if (!reading.CutShort() && reading.Whole(part))
                 PlanSearch(heardBy(partEnd + SettleSpan(clock.unit, BasebandRate)));

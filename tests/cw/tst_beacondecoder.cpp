@@ -542,6 +542,11 @@ void TestBeaconDecoder::liveReportsEachPartRightAndPromptly_data()
     // first marks.
     QTest::newRow("fast, Doppler, a last field of one letter")
         << BeaconSimOptions{.snrDb = 0, .wpm = 30, .drift = true, .seed = 5102} << 1.0;
+    // Here a character cut off by the audio rivalled the part's faint last
+    // one, so that no search was planned for the moment the part settled,
+    // and the part waited for the periodic search.
+    QTest::newRow("weak and fast, last character rivalled by one cut off")
+        << BeaconSimOptions{.snrDb = -9, .wpm = 30, .seed = 1220} << 1.0;
     // Here, near closest approach, the line laid through three seconds of
     // the tone trailed it by four bins: the watch lost the tone, missed the
     // word end after the part, and the part waited for the periodic search.
