@@ -68,6 +68,10 @@ constexpr double FadingWeighedSnrDb = -4;
 constexpr double ReadingMargin = 5;
 // Calls scoring under this share of one heard are not searched.
 constexpr double WeakCallShare = 0.3;
+// Two call signs heard at once are one transmission's where their lengths
+// differ by no more than this share: fitted for its spacing, a call sign
+// takes as long at the faster speed.
+constexpr double CallLengthTolerance = 0.15;
 // How long after a part one character short that character may still come
 // and end, in units: a word gap and a short letter.
 constexpr double ShortWaitUnits = 11;
@@ -178,6 +182,13 @@ void CallScores(const double *prefix, const std::vector<double> &starts,
             marks += a[to] - a[from];
         scores[i] = score(a, marks);
     }
+}
+
+// How many units the call sign takes to send, its letters `letterGap` units
+// apart.
+double CallLengthUnits(double letterGap)
+{
+    return Marks(CallSignLetters(), letterGap).back().end;
 }
 
 // The call sign as a template of marks against the envelope, its letters
@@ -424,11 +435,20 @@ struct BeaconDecoder::State
     std::vector<std::string> sendableAt = SendableAt(grammar);
     Shapes shapes;
 
+    // A transmission's call sign: how long it took to send, how many of its
+    // characters beat their rivals and by how much the weakest did.
+    struct CallHeard
+    {
+        double seconds = 0;
+        int clear = 0;
+        double margin = 0;
+    };
     // Reported so far.
     struct Transmission
     {
         int line; // its line's id
         double callTime;
+        CallHeard call;
         double lastEnd;
         std::vector<std::pair<int, double>> parts; // part, time
         bool closed = false;
@@ -912,7 +932,7 @@ BeaconDecoder::State::SearchAcross(const TrackSignal &signal, const TrackSignal 
                                    const std::vector<std::pair<double, double>> &own)
 {
     const double samples = double(signal.llrPrefix.size()) - 1;
-    const double callUnits = Marks(CallSignLetters()).back().end;
+    const double callUnits = CallLengthUnits(3);
     std::vector<std::pair<double, double>> heard;
     std::optional<TrackSignal> following;
     for (const HeardCall &call : heardCalls) {
@@ -1360,6 +1380,7 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
     const double unitSeconds = clock.unit / BasebandRate;
     Transmission *transmission = nullptr;
     double callTime = 0;
+    CallHeard lastCall; // the call sign heard last, as heard
     bool callHeard = false;
     const HeardPart *call = nullptr; // the call sign heard, while not yet reported
     // A part behind a call sign heard, with every character ahead of its rivals.
@@ -1442,22 +1463,41 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
             callHeard = part.count == CallSignLetters().size() &&
                         (across || (part.clear >= int(CallSignLetters().size()) - 2 &&
                                     reading.CallFits(part.first)));
+            callTime = time;
+            // A transmission is keyed at one speed: of two call signs heard
+            // at once, one taking longer or shorter to send than the other,
+            // the weaker is another station's letters.
+            const double letterGap = double(clock.gaps.letter) / StepsPerUnit;
+            const CallHeard heardAs{CallLengthUnits(letterGap) * unitSeconds, part.clear,
+                                    part.margin};
+            transmission = nullptr;
+            Transmission *rival = nullptr;
+            for (Transmission &t : transmissions) {
+                if (std::abs(t.callTime - callTime) >= 2)
+                    continue;
+                if (std::abs(heardAs.seconds - t.call.seconds) <=
+                    CallLengthTolerance * t.call.seconds)
+                    transmission = &t;
+                else
+                    rival = &t;
+            }
+            if (callHeard && !transmission && rival) {
+                if (std::pair(heardAs.clear, heardAs.margin) <=
+                    std::pair(rival->call.clear, rival->call.margin))
+                    callHeard = false;
+                else if (!rival->closed)
+                    Close(*rival);
+            }
+            lastCall = heardAs;
             call = callHeard ? &part : nullptr;
             if (callHeard) {
                 if (!across)
-                    heardCalls.push_back(
-                        {time, unitSeconds, double(clock.gaps.letter) / StepsPerUnit});
+                    heardCalls.push_back({time, unitSeconds, letterGap});
                 spans.push_back({clock.Position(part.start), partEnd});
                 heardUnitSeconds = unitSeconds;
             } else if (part.count == CallSignLetters().size()) {
                 rejectedCalls.push_back(
                     {time, unitSeconds, signal.FrequencyAt(clock.Position(part.start))});
-            }
-            callTime = time;
-            transmission = nullptr;
-            for (Transmission &t : transmissions) {
-                if (std::abs(t.callTime - callTime) < 2)
-                    transmission = &t;
             }
         }
         if (!callHeard || (part.part != 0 && !TradedStations(signal, clock.Position(part.start))))
@@ -1530,7 +1570,8 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
                 if (!earlier.closed && earlier.callTime < callTime)
                     Close(earlier);
             }
-            transmissions.push_back({transcript.For(callTime).id, callTime, time, {}, false});
+            transmissions.push_back(
+                {transcript.For(callTime).id, callTime, lastCall, time, {}, false});
             transmission = &transmissions.back();
             // Its parts count only behind a call sign heard, so a part
             // that passes vouches for the call sign before it, which through
