@@ -454,7 +454,7 @@ void TestBeaconDecoder::nothingWrongReported_data()
                                                                              .seed = 210357};
     // The other station's track read a call sign out of its letters a second
     // before the beacon's, at 13 WPM against 10, and a part behind it was
-    // taken for one of the beacon's transmission.
+    // taken for a part of the beacon's transmission.
     QTest::newRow("slow, another station: a call sign read at another speed")
         << BeaconSimOptions{.snrDb = 0, .wpm = 10, .otherStation = true, .seed = 400018};
 }
