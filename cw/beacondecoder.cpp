@@ -68,10 +68,12 @@ constexpr double FadingWeighedSnrDb = -4;
 constexpr double ReadingMargin = 5;
 // Calls scoring under this share of one heard are not searched.
 constexpr double WeakCallShare = 0.3;
-// Two call signs heard at once are one transmission's where their lengths
-// differ by no more than this share: fitted for its spacing, a call sign
-// takes as long at the faster speed.
-constexpr double CallLengthTolerance = 0.15;
+// Two call signs heard at once are one transmission's where the longer
+// takes no more than this share longer: fitted for its spacing, a call sign
+// takes as long at the faster speed, and through fast fades two searches
+// may time one a sixth apart. Another station's letters read as the call
+// sign have taken a third longer, or more.
+constexpr double CallLengthTolerance = 0.25;
 // How long after a part one character short that character may still come
 // and end, in units: a word gap and a short letter.
 constexpr double ShortWaitUnits = 11;
@@ -1475,8 +1477,8 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
             for (Transmission &t : transmissions) {
                 if (std::abs(t.callTime - callTime) >= 2)
                     continue;
-                if (std::abs(heardAs.seconds - t.call.seconds) <=
-                    CallLengthTolerance * t.call.seconds)
+                if (std::max(heardAs.seconds, t.call.seconds) <=
+                    (1 + CallLengthTolerance) * std::min(heardAs.seconds, t.call.seconds))
                     transmission = &t;
                 else
                     rival = &t;
