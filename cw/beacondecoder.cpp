@@ -461,6 +461,9 @@ struct BeaconDecoder::State
     // Its line, unless that is long closed and gone.
     Line *LineOf(const Transmission &transmission) { return transcript.WithId(transmission.line); }
     void Close(Transmission &transmission);
+    // Ends a transmission whose call sign proved another station's, taking
+    // back the parts this search reported in it.
+    void Supersede(Transmission &transmission);
     std::vector<DecodedPart> pendingParts;
     // Where the tone goes, and the speed last heard: for watching for word
     // ends between searches, and for the receiver's display.
@@ -1488,7 +1491,7 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
                     std::pair(rival->call.clear, rival->call.margin))
                     callHeard = false;
                 else if (!rival->closed)
-                    Close(*rival);
+                    Supersede(*rival);
             }
             lastCall = heardAs;
             call = callHeard ? &part : nullptr;
@@ -1604,6 +1607,28 @@ void BeaconDecoder::State::Close(Transmission &transmission)
     transmission.closed = true;
     if (Line *line = LineOf(transmission); line && !line->closed)
         transcript.Close(*line);
+}
+
+void BeaconDecoder::State::Supersede(Transmission &transmission)
+{
+    Line *line = LineOf(transmission);
+    std::erase_if(pendingParts, [&](const DecodedPart &part) {
+        if (part.transmission != transmission.line)
+            return false;
+        if (line) {
+            // A part reported stands in its line from the time it was given.
+            for (Line::Heard &heard : line->heard) {
+                if (heard.reported && heard.start == part.timeSeconds)
+                    heard.reported = false;
+            }
+        }
+        return true;
+    });
+    // Its line closes as the lines around it do: once the beacon's line has
+    // a part reported, one with none is another station's letters.
+    transmission.closed = true;
+    if (line)
+        line->reported = std::ranges::any_of(line->heard, &Line::Heard::reported);
 }
 
 BeaconDecoder::BeaconDecoder(double sampleRate, BeaconDecoderOptions options)

@@ -457,6 +457,10 @@ void TestBeaconDecoder::nothingWrongReported_data()
     // taken for a part of the beacon's transmission.
     QTest::newRow("slow, another station: a call sign read at another speed")
         << BeaconSimOptions{.snrDb = 0, .wpm = 10, .otherStation = true, .seed = 400018};
+    // Here the other station's track, searched first, heard such a call sign
+    // and reported a part behind it before the beacon's call sign came.
+    QTest::newRow("another station: a call sign read at another speed, searched first")
+        << BeaconSimOptions{.snrDb = -6, .wpm = 20, .otherStation = true, .seed = 61566};
 }
 
 // A part is reported only when it was heard: one that went through a null
