@@ -101,12 +101,13 @@ struct Decoded
     QString text;
 };
 
-// A file is fed in large blocks and searched rarely; a live receiver feeds a
-// tenth of a second at a time and searches at word ends too.
 // A receiver listens on after a transmission: its recordings go on this long
 // past the last element, so that a part comes from the searches made while
 // it listens, not from the one at the end of the audio.
 constexpr double LiveTrailSeconds = 12;
+
+// A file is fed in large blocks and searched rarely; a live receiver feeds a
+// tenth of a second at a time and searches at word ends too.
 Decoded Decode(const SimulatedRecording &recording, bool live, Tally &tally)
 {
     const double before = CpuSeconds();

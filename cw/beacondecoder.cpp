@@ -186,13 +186,6 @@ void CallScores(const double *prefix, const std::vector<double> &starts,
     }
 }
 
-// How many units the call sign takes to send, its letters `letterGap` units
-// apart.
-double CallLengthUnits(double letterGap)
-{
-    return Marks(CallSignLetters(), letterGap).back().end;
-}
-
 // The call sign as a template of marks against the envelope, its letters
 // `letterGap` units apart. Marks count against gaps, weighed so that a level
 // the same everywhere (noise or a carrier) scores nothing, and a call
@@ -937,7 +930,7 @@ BeaconDecoder::State::SearchAcross(const TrackSignal &signal, const TrackSignal 
                                    const std::vector<std::pair<double, double>> &own)
 {
     const double samples = double(signal.llrPrefix.size()) - 1;
-    const double callUnits = CallLengthUnits(3);
+    const double callUnits = CallTemplate().units;
     std::vector<std::pair<double, double>> heard;
     std::optional<TrackSignal> following;
     for (const HeardCall &call : heardCalls) {
@@ -1473,7 +1466,7 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
             // at once, one taking longer or shorter to send than the other,
             // the weaker is another station's letters.
             const double letterGap = double(clock.gaps.letter) / StepsPerUnit;
-            const CallHeard heardAs{CallLengthUnits(letterGap) * unitSeconds, part.clear,
+            const CallHeard heardAs{CallTemplate(letterGap).units * unitSeconds, part.clear,
                                     part.margin};
             transmission = nullptr;
             Transmission *rival = nullptr;
