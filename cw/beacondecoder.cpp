@@ -106,6 +106,16 @@ constexpr double NullFallDbPerSecond = 50;
 constexpr double NullFallSnrDb = -2;
 constexpr double NullDepth = 0.01; // 20 dB
 constexpr double NullFloorOverNoise = 4;
+// Through a fade the level taken from the marks heard is that of the marks
+// either side of a null, and a mark keyed in the null's flank, fainter than
+// that, reads as key-up there as surely as it would fit at its own level.
+// There a mark is taken as keyed FadedMarkDepth under the level found with
+// the odds FadedMarkShare, where the marks' level spreads by more than
+// FadingSpreadDb and their median stands under FadedClearSnrDb (as SNR in
+// 2500 Hz): stronger, the marks in a null still stand over the noise.
+constexpr double FadedMarkShare = 0.05;
+constexpr double FadedMarkDepth = 0.3; // 5 dB
+constexpr double FadedClearSnrDb = 10;
 // Searches again with the level taken from the marks heard: once, and
 // through a fade once more.
 constexpr int Refinements = 2;
@@ -382,7 +392,7 @@ struct BeaconDecoder::State
     // sample against that level; for the sequence search, the level
     // follows faster fades.
     void CapByEnvelope(TrackSignal &signal, bool atSpeed) const;
-    void Likelihoods(TrackSignal &signal) const;
+    void Likelihoods(TrackSignal &signal, bool faded = false) const;
     // The SNR (carrier over noise in 2500 Hz) of a carrier this many times
     // the baseband's noise.
     double SnrDb(double overNoise) const
@@ -1209,19 +1219,28 @@ void BeaconDecoder::State::MixDown(const std::vector<float> &frequency, size_t f
 
 // Log-likelihood of keyed (a carrier in Gaussian noise) against not keyed,
 // per independent sample. The keyed level is capped so that no single sample
-// outweighs a character.
-void BeaconDecoder::State::Likelihoods(TrackSignal &signal) const
+// outweighs a character. Through a fade (`faded`) a mark may be keyed
+// fainter than the level found, with the odds FadedMarkShare.
+void BeaconDecoder::State::Likelihoods(TrackSignal &signal, bool faded) const
 {
     const size_t count = signal.power.size();
     const double independent = noiseBandwidth / BasebandRate;
+    const double keyed = std::log1p(-FadedMarkShare), fainter = std::log(FadedMarkShare);
     signal.llrPrefix.resize(count + 1);
     signal.llrPrefix[0] = 0;
     for (size_t j = 0; j < count; ++j) {
         const double n = signal.noise[j];
         const double s = signal.signal[j];
-        const double llr = -s / n + LogBesselI0(2 * std::sqrt(double(signal.power[j]) * s) / n);
+        const double power = signal.power[j];
         const double cap = std::min(s / n, 12.0);
-        signal.llrPrefix[j + 1] = signal.llrPrefix[j] + independent * std::clamp(llr, -cap, cap);
+        double llr = std::clamp(-s / n + LogBesselI0(2 * std::sqrt(power * s) / n), -cap, cap);
+        if (faded) {
+            const double low = FadedMarkDepth * s;
+            const double a = keyed + llr;
+            const double b = fainter - low / n + LogBesselI0(2 * std::sqrt(power * low) / n);
+            llr = std::clamp(std::max(a, b) + std::log1p(std::exp(-std::abs(a - b))), -cap, cap);
+        }
+        signal.llrPrefix[j + 1] = signal.llrPrefix[j] + independent * llr;
     }
 }
 
@@ -1262,12 +1281,13 @@ BeaconDecoder::State::LevelFromMarks(const TrackSignal &signal,
         if (mask[j] && levels[j] >= 0)
             marksOverNoise.push_back(float(levels[j] / signal.noise[j]));
     }
-    const bool clear = !marksOverNoise.empty() && SnrDb(Median(marksOverNoise)) > ShortReachSnrDb;
+    const double spread = std::pow(10.0, FadingSpreadDb / 10);
+    const double median = marksOverNoise.empty() ? 0 : SnrDb(Median(marksOverNoise));
+    const bool clear = !marksOverNoise.empty() && median > ShortReachSnrDb;
     // Through a fade, marks found in its nulls with this level move the
     // level there again: that is worth another search.
     const bool fading =
-        clear && Percentile(marksOverNoise, 0.9) >
-                     Percentile(marksOverNoise, 0.1) * std::pow(10.0, FadingSpreadDb / 10);
+        clear && Percentile(marksOverNoise, 0.9) > Percentile(marksOverNoise, 0.1) * spread;
     if (clear) {
         // Where no mark is near enough for the short reach, the long one holds.
         const std::vector<double> near = levelsReaching(ShortLevelTau);
@@ -1276,13 +1296,22 @@ BeaconDecoder::State::LevelFromMarks(const TrackSignal &signal,
                 levels[j] = near[j];
         }
     }
+    // The noise found beside heavily keyed marks varies with them; the
+    // marks' own level, as it follows a fade, spreads only through one.
+    std::vector<float> marksLevel;
+    for (size_t j = 0; j < count; ++j) {
+        if (mask[j] && levels[j] >= 0)
+            marksLevel.push_back(float(levels[j]));
+    }
+    const bool faded = fading && median < FadedClearSnrDb &&
+                       Percentile(marksLevel, 0.9) > Percentile(marksLevel, 0.1) * spread;
     TrackSignal refined = signal;
     for (size_t j = 0; j < count; ++j) {
         if (levels[j] >= 0)
             refined.signal[j] = float(
                 std::max(std::min<double>(levels[j], signal.ceiling[j]), 0.3 * signal.noise[j]));
     }
-    Likelihoods(refined);
+    Likelihoods(refined, faded);
     return {std::move(refined), fading};
 }
 

@@ -258,6 +258,18 @@ void TestBeaconDecoder::decodesBeacon_data()
     QTest::newRow("tumbling fast, very strong") << tumblingFast(30, 12, 40720);
     QTest::newRow("tumbling fast") << tumblingFast(10, 20, 40883);
     QTest::newRow("tumbling fast, fast keying") << tumblingFast(10, 30, 40990);
+    // Here the marks heard before a null set the level in its flank, and
+    // the fainter marks keyed there fitted worse than key-up: a 2 was
+    // reported as UA.
+    const auto tumbling = [](double wpm, std::uint64_t seed) {
+        return BeaconSimOptions{.snrDb = 10,
+                                .wpm = wpm,
+                                .fadeDb = 20,
+                                .fadeMinPeriod = 1,
+                                .fadeMaxPeriod = 2.5,
+                                .seed = seed};
+    };
+    QTest::newRow("tumbling fast, fast keying, marks in a null's flank") << tumbling(30, 310163);
     // At 10 WPM the jitter of a long character's elements adds up, and the
     // pattern that fits it best ends a unit short of its last mark: the word
     // gap after it, measured from there, held the part back as if elements
