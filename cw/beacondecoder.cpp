@@ -60,7 +60,7 @@ constexpr int MostCallLetters = 5;
 // the rivals the beacon may send there by FadingWeighedMarginThreshold,
 // and the others by that less OffGrammarRivalPenalty. Fainter than that,
 // a part whose nulls sank into the noise reads as well-formed wrong ones.
-constexpr double FadingWeighedMarginThreshold = 4.5;
+constexpr double FadingWeighedMarginThreshold = 3.0;
 constexpr double FadingWeighedSnrDb = -4;
 // A part short of its margin still gives the text its reading unless a
 // character falls this far behind its rival: further behind, the reading
@@ -1559,9 +1559,10 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
         // there the marks keep their lengths, and the margin is wider.
         const Weighing kind = reading.Weigh(part.first, part.count);
         const bool steady = kind == Weighing::Steady;
-        const double needed = !steady          ? FadingMarginThreshold
-                              : part.part == 0 ? CallMarginThreshold
-                                               : PartMarginThreshold;
+        const double needed = kind == Weighing::Fade     ? FadingMarginThreshold
+                              : kind == Weighing::Beside ? BesideMarginThreshold
+                              : part.part == 0           ? CallMarginThreshold
+                                                         : PartMarginThreshold;
         // Through a fade, one more character in the part's last field is a
         // rival too. Out of fades the tone after a faint part is as faint, a
         // second character there fits nearly as well as silence, and such a

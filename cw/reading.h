@@ -27,11 +27,12 @@ namespace veltrasat::cw {
 // likelihoods rest on a level less sure and the margin must be wider: a
 // character in a null can lose elements and look like another, and there
 // every character is as likely a rival. Beside another signal the margin
-// is as wide.
+// is wider still.
 constexpr double CallMarginThreshold = 1.0;
 constexpr double PartMarginThreshold = 2.0;
 constexpr double OffGrammarRivalPenalty = 3.0;
-constexpr double FadingMarginThreshold = 3.5;
+constexpr double FadingMarginThreshold = 3.0;
+constexpr double BesideMarginThreshold = 3.5;
 constexpr double FadingSpreadDb = 6;
 // Two characters of a field a letter gap apart have for rivals too the
 // characters that fill their room alone (a 7 whose first gap ran long

@@ -260,7 +260,8 @@ void TestBeaconDecoder::decodesBeacon_data()
     QTest::newRow("tumbling fast, fast keying") << tumblingFast(10, 30, 40990);
     // Here the marks heard before a null set the level in its flank, and
     // the fainter marks keyed there fitted worse than key-up: a 2 was
-    // reported as UA.
+    // reported as UA, a U as an A. Read right, the part with the U beats
+    // its rivals by less than the margin once asked through a fade.
     const auto tumbling = [](double wpm, std::uint64_t seed) {
         return BeaconSimOptions{.snrDb = 10,
                                 .wpm = wpm,
@@ -270,6 +271,7 @@ void TestBeaconDecoder::decodesBeacon_data()
                                 .seed = seed};
     };
     QTest::newRow("tumbling fast, fast keying, marks in a null's flank") << tumbling(30, 310163);
+    QTest::newRow("tumbling fast, marks in a null's flank") << tumbling(12, 310011);
     // At 10 WPM the jitter of a long character's elements adds up, and the
     // pattern that fits it best ends a unit short of its last mark: the word
     // gap after it, measured from there, held the part back as if elements
