@@ -108,11 +108,12 @@ constexpr double NullDepth = 0.01; // 20 dB
 constexpr double NullFloorOverNoise = 4;
 // Through a fade the level taken from the marks heard is that of the marks
 // either side of a null, and a mark keyed in the null's flank, fainter than
-// that, reads as key-up there as surely as it would fit at its own level.
-// There a mark is taken as keyed FadedMarkDepth under the level found with
-// the odds FadedMarkShare, where the marks' level spreads by more than
-// FadingSpreadDb and their median stands under FadedClearSnrDb (as SNR in
-// 2500 Hz): stronger, the marks in a null still stand over the noise.
+// that, fits worse there than key-up does, where at its own level it would
+// fit as a mark. So a mark is taken as keyed FadedMarkDepth under the
+// level found with the odds FadedMarkShare, where the marks' level spreads
+// by more than FadingSpreadDb and their median stands under FadedClearSnrDb
+// (as SNR in 2500 Hz): stronger, the marks in a null still stand over the
+// noise.
 constexpr double FadedMarkShare = 0.05;
 constexpr double FadedMarkDepth = 0.3; // 5 dB
 constexpr double FadedClearSnrDb = 10;
