@@ -111,9 +111,9 @@ constexpr double NullFloorOverNoise = 4;
 // that, fits worse there than key-up does, where at its own level it would
 // fit as a mark. So a mark is taken as keyed FadedMarkDepth under the
 // level found with the odds FadedMarkShare, where the marks' level spreads
-// by more than FadingSpreadDb and their median stands under FadedClearSnrDb
-// (as SNR in 2500 Hz): stronger, the marks in a null still stand over the
-// noise.
+// by more than FadingSpreadDb and their median stands from ShortReachSnrDb
+// to FadedClearSnrDb (as SNR in 2500 Hz): stronger, the marks in a null
+// still stand over the noise.
 constexpr double FadedMarkShare = 0.05;
 constexpr double FadedMarkDepth = 0.3; // 5 dB
 constexpr double FadedClearSnrDb = 10;
