@@ -120,6 +120,13 @@ constexpr double FadedClearSnrDb = 10;
 // Searches again with the level taken from the marks heard: once, and
 // through a fade once more.
 constexpr int Refinements = 2;
+// A beacon may key its marks heavier than a unit, and the gaps after them
+// as much lighter: against a character's pattern the marks then overhang
+// it. Where the call sign fits HeavierMargin nats better with marks a
+// quarter or half a unit longer (HeavierSteps), the path is searched with
+// characters keyed so.
+constexpr std::array<int, 2> HeavierSteps{1, 2};
+constexpr double HeavierMargin = 5;
 // The least log level a track counts, so that a silent spectrum sinks no path,
 // and the knee over which a level counts for half, so that no spectrum
 // outweighs many. Over the knee it still counts: a strong tone's skirts and
@@ -375,10 +382,12 @@ struct BeaconDecoder::State
     // in time and frequency so that a keyed tone stands out as a ridge.
     void SmoothLevels(size_t f, std::vector<float> &levels) const;
     // Returns the stretches of baseband samples the transmissions heard cover.
-    // Each refinement takes the level from the marks heard and searches again.
+    // Each refinement takes the level from the marks heard and searches again,
+    // with the keying weight the first search chose (`weight` -1: to choose).
     std::vector<std::pair<double, double>>
     DecodeCalls(const TrackSignal &signal, const std::vector<CallCandidate> &calls, bool final,
-                int refinements, const std::vector<std::uint8_t> &marksBefore = {});
+                int refinements, const std::vector<std::uint8_t> &marksBefore = {},
+                int weight = -1);
     std::pair<TrackSignal, bool> LevelFromMarks(const TrackSignal &signal,
                                                 const std::vector<std::uint8_t> &mask) const;
     std::vector<std::pair<double, double>>
@@ -440,6 +449,7 @@ struct BeaconDecoder::State
     std::vector<Node> grammar = Grammar();
     std::vector<std::string> sendableAt = SendableAt(grammar);
     Shapes shapes;
+    std::array<Shapes, HeavierSteps.size()> heavierShapes; // marks keyed longer
 
     // A transmission's call sign: how long it took to send, how many of its
     // characters beat their rivals and by how much the weakest did.
@@ -538,6 +548,13 @@ BeaconDecoder::State::State(double sampleRate, BeaconDecoderOptions decoderOptio
     for (char c : AnyCharacter) {
         for (size_t s = 0; s < Stretches.size(); ++s)
             shapes[size_t(c)][s] = MakeShape(c, Stretches[s]);
+    }
+    for (size_t k = 0; k < HeavierSteps.size(); ++k) {
+        heavierShapes[k].resize(128);
+        for (char c : AnyCharacter) {
+            for (size_t s = 0; s < Stretches.size(); ++s)
+                heavierShapes[k][size_t(c)][s] = MakeShape(c, Stretches[s], HeavierSteps[k]);
+        }
     }
 }
 
@@ -1316,17 +1333,39 @@ BeaconDecoder::State::LevelFromMarks(const TrackSignal &signal,
     return {std::move(refined), fading};
 }
 
-std::vector<std::pair<double, double>>
-BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
-                                  const std::vector<CallCandidate> &calls, bool final,
-                                  int refinements, const std::vector<std::uint8_t> &marksBefore)
+std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
+    const TrackSignal &signal, const std::vector<CallCandidate> &calls, bool final, int refinements,
+    const std::vector<std::uint8_t> &marksBefore, int weight)
 {
     SearchClock clock(signal.llrPrefix, calls);
     if (clock.steps < 100)
         return {};
-    std::optional<HeardPath> path = SearchSequence(clock, grammar, shapes, calls, final);
+    // The characters' patterns: as a machine keys them, or with the marks
+    // heavier by HeavierSteps[weight - 1], as the call sign fitted first.
+    const auto patterns = [&](int w) -> const Shapes & {
+        return w > 0 ? heavierShapes[size_t(w - 1)] : shapes;
+    };
+    std::optional<HeardPath> path =
+        SearchSequence(clock, grammar, patterns(std::max(weight, 0)), calls, final);
     if (!path)
         return {};
+    if (weight < 0) {
+        weight = 0;
+        double best = BestCall(clock, shapes, *path).fit + HeavierMargin;
+        for (size_t k = 0; k < heavierShapes.size(); ++k) {
+            const double fit = BestCall(clock, heavierShapes[k], *path).fit;
+            if (fit > best) {
+                best = fit;
+                weight = int(k) + 1;
+            }
+        }
+        if (weight > 0) {
+            path = SearchSequence(clock, grammar, patterns(weight), calls, final);
+            if (!path)
+                return {};
+        }
+    }
+    const Shapes &keyed = patterns(weight);
     // Call signs heard with their letters clearly farther apart than three
     // units are fitted again for their spacing. The spacing holds where the
     // call sign fits better on its clock, with most of its characters at
@@ -1342,11 +1381,11 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         if (std::ranges::any_of(fitted, [](const CallCandidate &c) { return c.letterGap != 3; })) {
             fittedClock.emplace(signal.llrPrefix, fitted);
             if (fittedClock->steps >= 100)
-                fittedPath = SearchSequence(*fittedClock, grammar, shapes, fitted, final);
+                fittedPath = SearchSequence(*fittedClock, grammar, keyed, fitted, final);
         }
-        const CallOnPath before = BestCall(clock, shapes, *path);
+        const CallOnPath before = BestCall(clock, keyed, *path);
         const CallOnPath after =
-            fittedPath ? BestCall(*fittedClock, shapes, *fittedPath) : CallOnPath{};
+            fittedPath ? BestCall(*fittedClock, keyed, *fittedPath) : CallOnPath{};
         if (after.fit > before.fit && after.unstretched > before.unstretched &&
             after.unstretched >= MostCallLetters) {
             clock = std::move(*fittedClock);
@@ -1362,7 +1401,7 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         const size_t count = signal.power.size();
         std::vector<std::uint8_t> mask(count, 0);
         for (const HeardChar &h : path->heard) {
-            for (const auto &[a, b] : shapes[size_t(h.c)][size_t(h.stretch)].marks) {
+            for (const auto &[a, b] : keyed[size_t(h.c)][size_t(h.stretch)].marks) {
                 const auto first =
                     size_t(std::clamp(clock.Position(h.start + a), 0.0, double(count)));
                 const auto last =
@@ -1373,10 +1412,11 @@ BeaconDecoder::State::DecodeCalls(const TrackSignal &signal,
         }
         if (mask != marksBefore) {
             const auto [refined, fading] = LevelFromMarks(signal, mask);
-            return DecodeCalls(refined, searched, final, fading ? refinements - 1 : 0, mask);
+            return DecodeCalls(refined, searched, final, fading ? refinements - 1 : 0, mask,
+                               weight);
         }
     }
-    const Reading reading(clock, signal, std::move(*path), final, grammar, sendableAt, shapes,
+    const Reading reading(clock, signal, std::move(*path), final, grammar, sendableAt, keyed,
                           smoothedLevels);
     return ReportParts(reading, clock, signal);
 }

@@ -126,13 +126,13 @@ std::vector<std::string> SendableAt(const std::vector<Node> &grammar)
     return sendable;
 }
 
-Shape MakeShape(char c, double stretch)
+Shape MakeShape(char c, double stretch, int heavier)
 {
     Shape shape;
     const double scale = StepsPerUnit * stretch;
     for (const Mark &mark : Marks(std::string_view(&c, 1))) {
         const int s = int(std::lround(mark.start * scale));
-        const int e = std::max(s + 1, int(std::lround(mark.end * scale)));
+        const int e = std::max(s + 1, int(std::lround(mark.end * scale)) + heavier);
         shape.marks.push_back({s, e});
         shape.length = e;
     }

@@ -64,6 +64,8 @@ constexpr std::array<double, 3> Stretches{0.9, 1.0, 1.1};
 constexpr size_t Unstretched = 1;
 static_assert(Stretches[Unstretched] == 1.0);
 
-Shape MakeShape(char c, double stretch);
+// Its marks `heavier` steps longer each, as heavy keying sends them, the
+// gaps after them as much shorter.
+Shape MakeShape(char c, double stretch, int heavier = 0);
 
 } // namespace veltrasat::cw

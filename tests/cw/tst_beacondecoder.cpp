@@ -305,6 +305,13 @@ void TestBeaconDecoder::decodesBeacon_data()
                             .seed = 210135};
     QTest::newRow("Farnsworth spacing") << BeaconSimOptions{
         .snrDb = 0, .wpm = 20, .letterGapUnits = 5, .wordGapUnits = 10, .seed = 210045};
+    // Marks keyed 0.4 units heavier, the gaps after them as much lighter:
+    // against a machine's patterns the marks overhung their characters, and
+    // parts were misread or fell short.
+    QTest::newRow("heavy keying") << BeaconSimOptions{
+        .snrDb = 0, .wpm = 12, .markWeightUnits = 0.4, .seed = 230005};
+    QTest::newRow("heavy keying, fast")
+        << BeaconSimOptions{.snrDb = 0, .wpm = 30, .markWeightUnits = 0.4, .seed = 230063};
 }
 
 void TestBeaconDecoder::decodesBeacon()
