@@ -1294,18 +1294,25 @@ BeaconDecoder::State::LevelFromMarks(const TrackSignal &signal,
         return levels;
     };
     std::vector<double> levels = levelsReaching(LevelTau);
-    std::vector<float> marksOverNoise;
-    for (size_t j = 0; j < count; ++j) {
-        if (mask[j] && levels[j] >= 0)
-            marksOverNoise.push_back(float(levels[j] / signal.noise[j]));
-    }
-    const double spread = std::pow(10.0, FadingSpreadDb / 10);
+    // The levels at the marks, over the noise or as they are.
+    const auto atMarks = [&](bool overNoise) {
+        std::vector<float> values;
+        for (size_t j = 0; j < count; ++j) {
+            if (mask[j] && levels[j] >= 0)
+                values.push_back(float(overNoise ? levels[j] / signal.noise[j] : levels[j]));
+        }
+        return values;
+    };
+    const auto spreads = [](const std::vector<float> &values) {
+        return !values.empty() && Percentile(values, 0.9) >
+                                      Percentile(values, 0.1) * std::pow(10.0, FadingSpreadDb / 10);
+    };
+    const std::vector<float> marksOverNoise = atMarks(true);
     const double median = marksOverNoise.empty() ? 0 : SnrDb(Median(marksOverNoise));
     const bool clear = !marksOverNoise.empty() && median > ShortReachSnrDb;
     // Through a fade, marks found in its nulls with this level move the
     // level there again: that is worth another search.
-    const bool fading =
-        clear && Percentile(marksOverNoise, 0.9) > Percentile(marksOverNoise, 0.1) * spread;
+    const bool fading = clear && spreads(marksOverNoise);
     if (clear) {
         // Where no mark is near enough for the short reach, the long one holds.
         const std::vector<double> near = levelsReaching(ShortLevelTau);
@@ -1316,13 +1323,7 @@ BeaconDecoder::State::LevelFromMarks(const TrackSignal &signal,
     }
     // The noise found beside heavily keyed marks varies with them; the
     // marks' own level, as it follows a fade, spreads only through one.
-    std::vector<float> marksLevel;
-    for (size_t j = 0; j < count; ++j) {
-        if (mask[j] && levels[j] >= 0)
-            marksLevel.push_back(float(levels[j]));
-    }
-    const bool faded = fading && median < FadedClearSnrDb &&
-                       Percentile(marksLevel, 0.9) > Percentile(marksLevel, 0.1) * spread;
+    const bool faded = fading && median < FadedClearSnrDb && spreads(atMarks(false));
     TrackSignal refined = signal;
     for (size_t j = 0; j < count; ++j) {
         if (levels[j] >= 0)
