@@ -648,18 +648,21 @@ void BeaconDecoder::State::Search(bool final)
             ridge[f * Bins + b] =
                 std::max(ridge[f * Bins + b], ridge[(f + 1) * Bins + b] - RidgeHold);
     }
-    // Each track after the first keeps away from those before: a station nearby.
-    std::vector<std::vector<int>> paths;
-    for (int track = 0; track < Tracks; ++track) {
-        paths.push_back(StrongestPath(ridge));
-        for (size_t f = 0; f < frames; ++f) {
-            const int bin = paths.back()[f];
-            for (int b = std::max(0, bin - 5); b <= std::min(Bins - 1, bin + 5); ++b)
-                ridge[f * Bins + size_t(b)] -= 8;
-        }
-    }
+    // The next track keeps away from the first: a station nearby, or a
+    // station of its own nearer still. But where a tone drifts past a
+    // station, the tracks keep fully away, as the search across them
+    // expects (MayCross).
     static_assert(Tracks == 2, "the tracks untangled are a pair");
+    std::vector<std::vector<int>> paths{StrongestPath(ridge)};
+    std::vector<float> rest = ridge;
+    KeepAway(paths[0], levels, SteadyLevels(levels), rest);
+    paths.push_back(StrongestPath(rest));
+    if (Sweeps(paths[0], levels) || Sweeps(paths[1], levels)) {
+        KeepAway(paths[0], levels, {}, ridge);
+        paths[1] = StrongestPath(ridge);
+    }
     const int newest = paths.front().back();
+    KeepStations(paths[0], paths[1], levels);
     Untangle(paths[0], paths[1], levels);
     for (std::vector<int> &path : paths)
         KeepToEnd(path, levels);

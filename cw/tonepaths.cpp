@@ -1,6 +1,7 @@
 #include "cw/tonepaths.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -77,6 +78,48 @@ std::vector<int> StrongestPath(const std::vector<float> &ridge)
     return path;
 }
 
+std::vector<float> SteadyLevels(const std::vector<float> &levels)
+{
+    constexpr size_t Reach = 32; // spectra each side
+    const size_t frames = levels.size() / Bins;
+    std::vector<float> steady(levels.size());
+    for (size_t b = 0; b < Bins; ++b) {
+        double sum = 0;
+        size_t from = 0, to = 0; // the spectra summed, [from, to)
+        for (size_t f = 0; f < frames; ++f) {
+            for (; to < std::min(frames, f + Reach + 1); ++to)
+                sum += levels[to * Bins + b];
+            for (; from + Reach < f; ++from)
+                sum -= levels[from * Bins + b];
+            steady[f * Bins + b] = float(sum / double(to - from));
+        }
+    }
+    return steady;
+}
+
+void KeepAway(const std::vector<int> &path, const std::vector<float> &levels,
+              std::span<const float> steady, std::vector<float> &ridge)
+{
+    constexpr int AwayBins = 5;
+    constexpr int SkirtBins = 2;
+    constexpr float Penalty = 8;
+    constexpr float Within = 0.01f; // 20 dB
+    for (size_t f = 0; f < path.size(); ++f) {
+        const int bin = path[f];
+        const float *level = levels.data() + f * Bins;
+        const auto ownPeak = [&](int b) {
+            if (steady.empty() || std::abs(b - bin) <= SkirtBins || b == 0 || b + 1 == Bins)
+                return false;
+            const float *row = steady.data() + f * Bins;
+            return row[b] > row[b - 1] && row[b] > row[b + 1] && level[b] > Within * level[bin];
+        };
+        for (int b = std::max(0, bin - AwayBins); b <= std::min(Bins - 1, bin + AwayBins); ++b) {
+            if (!ownPeak(b))
+                ridge[f * Bins + size_t(b)] -= Penalty;
+        }
+    }
+}
+
 void KeepToEnd(std::vector<int> &path, const std::vector<float> &levels)
 {
     constexpr int Kept = 4;       // spectra on a bin that make it the tone's
@@ -117,6 +160,67 @@ void KeepToEnd(std::vector<int> &path, const std::vector<float> &levels)
         } else if (run >= Kept) {
             tone = path[f];
             left = None;
+        }
+    }
+}
+
+void KeepStations(std::vector<int> &a, std::vector<int> &b, const std::vector<float> &levels)
+{
+    constexpr size_t Reach = 47;   // spectra each side of where a station lies: 1.5 s
+    constexpr size_t Longest = 40; // spectra a path is away from its station at most
+    constexpr int AwayBins = 2;    // a path this far off its station has left it
+    constexpr int ApartBins = 3;   // two stations this far apart at least
+    const size_t frames = std::min(a.size(), b.size());
+    if (frames < 2 * Reach + 1)
+        return;
+    // Where a path's station lies: its median bin over the spectra around.
+    const auto stations = [&](const std::vector<int> &x) {
+        std::vector<int> station(frames);
+        std::array<int, Bins> count{};
+        size_t from = 0, to = 0; // the spectra counted, [from, to)
+        for (size_t f = 0; f < frames; ++f) {
+            for (; to < std::min(frames, f + Reach + 1); ++to)
+                ++count[size_t(x[to])];
+            for (; from + Reach < f; ++from)
+                --count[size_t(x[from])];
+            size_t seen = 0;
+            int bin = 0;
+            while ((seen += size_t(count[size_t(bin)])) * 2 <= to - from)
+                ++bin;
+            station[f] = bin;
+        }
+        return station;
+    };
+    const std::vector<int> stationA = stations(a), stationB = stations(b);
+    for (const bool first : {true, false}) {
+        std::vector<int> &x = first ? a : b;
+        std::vector<int> &y = first ? b : a;
+        const std::vector<int> &own = first ? stationA : stationB;
+        const std::vector<int> &other = first ? stationB : stationA;
+        const auto apart = [&](size_t f) { return std::abs(own[f] - other[f]) >= ApartBins; };
+        for (size_t start = 1; start < frames; ++start) {
+            if (std::abs(x[start] - own[start]) < AwayBins)
+                continue;
+            // Away over [start, end), and there on the other station while it was keyed.
+            size_t end = start;
+            bool visited = false;
+            for (; end < frames && std::abs(x[end] - own[end]) >= AwayBins; ++end)
+                visited = visited || (std::abs(x[end] - other[end]) <= 1 && apart(end) &&
+                                      levels[end * Bins + size_t(other[end])] > KeyedLevel);
+            // The other path was pushed off its station meanwhile.
+            bool pushed = false;
+            for (size_t f = start; f < end && !pushed; ++f)
+                pushed = std::abs(y[f] - other[f]) >= AwayBins;
+            if (visited && pushed && end < frames && end - start <= Longest) {
+                for (size_t f = start; f < end; ++f)
+                    x[f] = own[f];
+                const size_t near = start > Longest ? start - Longest : 0;
+                for (size_t f = near; f < std::min(frames, end + Longest); ++f) {
+                    if (std::abs(y[f] - other[f]) >= AwayBins && apart(f))
+                        y[f] = other[f];
+                }
+            }
+            start = end;
         }
     }
 }
@@ -224,6 +328,19 @@ void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float>
             break;
         }
     }
+}
+
+bool Sweeps(const std::vector<int> &path, const std::vector<float> &levels)
+{
+    constexpr int SweepBins = 10; // 156 Hz
+    int low = Bins, high = -1;
+    for (size_t f = 0; f < std::min(path.size(), levels.size() / Bins); ++f) {
+        if (levels[f * Bins + size_t(path[f])] > KeyedLevel) {
+            low = std::min(low, path[f]);
+            high = std::max(high, path[f]);
+        }
+    }
+    return high - low >= SweepBins;
 }
 
 bool MayCross(const std::vector<int> &a, const std::vector<int> &b,

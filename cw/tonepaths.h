@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 // The tones' paths through the spectra, bin by bin: the strongest ridge,
@@ -25,6 +26,19 @@ constexpr float KeyedLevel = 10;
 // spectra running costs much more, as that is a hop to another station.
 std::vector<int> StrongestPath(const std::vector<float> &ridge);
 
+// Each bin's level averaged over a second either side: a station keyed
+// steadily stands out there as a peak of its own, a tone sweeping past is
+// spread thin.
+std::vector<float> SteadyLevels(const std::vector<float> &levels);
+
+// Keeps the next path away from `path`, a station it follows: the ridge
+// loses much within five bins of it (the low pass's skirt). Given the
+// steady levels, a station of its own three to five bins away may still be
+// followed, where they peak and the level stands within 20 dB of the
+// station's; nearer, the station's own skirt and keying lie.
+void KeepAway(const std::vector<int> &path, const std::vector<float> &levels,
+              std::span<const float> steady, std::vector<float> &ridge);
+
 // Where a transmission ends beside another station, the path may slide off
 // the tone towards that station before the tone's last marks: reaching the
 // station early gains it more than the tone's skirt costs, and a slide is
@@ -33,6 +47,12 @@ std::vector<int> StrongestPath(const std::vector<float> &ridge);
 // few spectra, the path keeps to the tone until then.
 void KeepToEnd(std::vector<int> &path, const std::vector<float> &levels);
 
+// Where one path leaves its station for a second or so, onto the station
+// the other path keeps, and comes back, it pushed the other path aside
+// meanwhile: the strongest path takes the other station through its own
+// station's word gap. Both then keep their stations.
+void KeepStations(std::vector<int> &a, std::vector<int> &b, const std::vector<float> &levels);
+
 // With two stations keyed near each other, the strongest path may hop
 // over to the other station, and the next path, kept away from it, leaves
 // that station at the same time. Each such hop is undone by trading the
@@ -40,6 +60,10 @@ void KeepToEnd(std::vector<int> &path, const std::vector<float> &levels);
 // pace a path keeps: a tone sweeping fast near closest approach, and the
 // other path crossing its skirt, trade nothing.
 void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float> &levels);
+
+// Whether a path, where keyed, spans ten bins or more: a tone drifting,
+// past whatever lies beside it.
+bool Sweeps(const std::vector<int> &path, const std::vector<float> &levels);
 
 // Whether a tone on one path may have drifted past a station on the other:
 // the paths come within a few bins of each other somewhere, both keyed

@@ -170,6 +170,23 @@ void TestBeaconDecoder::decodesBeacon_data()
         << BeaconSimOptions{.snrDb = 0, .wpm = 12, .otherStation = true, .seed = 1022};
     QTest::newRow("another station, skirts of a strong tone")
         << BeaconSimOptions{.snrDb = 10, .wpm = 12, .otherStation = true, .seed = 5002};
+    // A station under 60 Hz away, stronger here, was once followed by both
+    // tracks: the next track, kept five bins from the first, lay on the
+    // beacon's skirt, and the first took the beacon in the station's word
+    // gaps, pushing the next one further off.
+    QTest::newRow("another station 53 Hz away, stronger") << BeaconSimOptions{.snrDb = 0,
+                                                                              .wpm = 12,
+                                                                              .otherStation = true,
+                                                                              .otherMinHz = 40,
+                                                                              .otherMaxHz = 120,
+                                                                              .seed = 140031};
+    QTest::newRow("another station 59 Hz away, weak and fast")
+        << BeaconSimOptions{.snrDb = -6,
+                            .wpm = 30,
+                            .otherStation = true,
+                            .otherMinHz = 40,
+                            .otherMaxHz = 120,
+                            .seed = 140161};
     // Here the track leaves for the other station as the beacon ends: the
     // last part once lost its last character or its last dit.
     QTest::newRow("another station, leaving at the end")

@@ -1,0 +1,127 @@
+#include "cw/tonepaths.h"
+
+#include <QTest>
+
+#include <cstddef>
+#include <vector>
+
+using namespace veltrasat::cw;
+
+namespace {
+
+constexpr size_t Frames = 300;
+
+// Spectra at the noise, with stations keyed steadily where `Key` says.
+struct Spectra
+{
+    std::vector<float> levels = std::vector<float>(Frames * Bins, 1.0f);
+
+    void Key(int bin, float level, size_t from = 0, size_t to = Frames)
+    {
+        for (size_t f = from; f < to; ++f)
+            levels[f * Bins + size_t(bin)] = level;
+    }
+};
+
+// A path at `bin`, at `away` over [from, to).
+std::vector<int> Path(int bin, int away = 0, size_t from = 0, size_t to = 0)
+{
+    std::vector<int> path(Frames, bin);
+    for (size_t f = from; f < to; ++f)
+        path[f] = away;
+    return path;
+}
+
+} // namespace
+
+class TestTonePaths : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void keepsStations_data();
+    void keepsStations();
+    void keepsAway_data();
+    void keepsAway();
+};
+
+void TestTonePaths::keepsStations_data()
+{
+    // The strongest path lies on a station at bin 100 and, for `frames`
+    // spectra from spectrum 150 on, on the station the next path keeps at
+    // bin 95, which is keyed or not; the next path meanwhile lies at bin 90
+    // or stays.
+    QTest::addColumn<size_t>("frames");
+    QTest::addColumn<bool>("pushed");
+    QTest::addColumn<bool>("keyed");
+    QTest::addColumn<bool>("kept"); // each path keeps its station throughout
+    QTest::newRow("pushed aside for a second") << size_t(30) << true << true << true;
+    QTest::newRow("both on one station") << size_t(30) << false << true << false;
+    QTest::newRow("the station visited silent") << size_t(30) << true << false << false;
+    QTest::newRow("away too long") << size_t(45) << true << true << false;
+    QTest::newRow("gone for good") << size_t(150) << true << true << false;
+}
+
+void TestTonePaths::keepsStations()
+{
+    QFETCH(size_t, frames);
+    QFETCH(bool, pushed);
+    QFETCH(bool, keyed);
+    QFETCH(bool, kept);
+    Spectra spectra;
+    spectra.Key(100, 100);
+    if (keyed)
+        spectra.Key(95, 100);
+    const std::vector<int> a = Path(100, 95, 150, 150 + frames);
+    const std::vector<int> b = pushed ? Path(95, 90, 150, 150 + frames) : Path(95);
+    std::vector<int> keptA = a, keptB = b;
+    KeepStations(keptA, keptB, spectra.levels);
+    if (kept) {
+        QCOMPARE(keptA, Path(100));
+        QCOMPARE(keptB, Path(95));
+    } else {
+        QCOMPARE(keptA, a);
+        QCOMPARE(keptB, b);
+    }
+}
+
+void TestTonePaths::keepsAway_data()
+{
+    // A station at bin 50, keyed 30 dB over the noise; another signal
+    // `away` bins from it at `level`, on its own or on the station's skirt.
+    QTest::addColumn<int>("away");
+    QTest::addColumn<float>("level");
+    QTest::addColumn<bool>("skirt");
+    QTest::addColumn<bool>("followed"); // the next path may take it
+    QTest::newRow("a station of its own 4 bins away") << 4 << 300.0f << false << true;
+    QTest::newRow("a station of its own 3 bins away") << 3 << 300.0f << false << true;
+    QTest::newRow("2 bins away") << 2 << 300.0f << false << false;
+    QTest::newRow("more than 20 dB under the station") << 4 << 5.0f << false << false;
+    QTest::newRow("the station's skirt") << 4 << 15.625f << true << false;
+    QTest::newRow("beyond the skirt") << 6 << 2.0f << false << true;
+}
+
+void TestTonePaths::keepsAway()
+{
+    QFETCH(int, away);
+    QFETCH(float, level);
+    QFETCH(bool, skirt);
+    QFETCH(bool, followed);
+    constexpr int Station = 50;
+    Spectra spectra;
+    spectra.Key(Station, 1000);
+    if (skirt) {
+        for (int d = 1; d <= 5; ++d)
+            spectra.Key(Station + d, 1000 / float(d * d * d)); // falling away
+    }
+    spectra.Key(Station + away, level);
+    std::vector<float> ridge(Frames * Bins, 0.0f);
+    KeepAway(Path(Station), spectra.levels, SteadyLevels(spectra.levels), ridge);
+    for (const size_t f : {size_t(0), Frames / 2, Frames - 1}) {
+        QCOMPARE(ridge[f * Bins + size_t(Station + away)] == 0, followed);
+        QVERIFY(ridge[f * Bins + size_t(Station)] < 0);
+    }
+}
+
+QTEST_APPLESS_MAIN(TestTonePaths)
+#include "tst_tonepaths.moc"
