@@ -207,11 +207,16 @@ void KeepStations(std::vector<int> &a, std::vector<int> &b, const std::vector<fl
             for (; end < frames && std::abs(x[end] - own[end]) >= AwayBins; ++end)
                 visited = visited || (std::abs(x[end] - other[end]) <= 1 && apart(end) &&
                                       levels[end * Bins + size_t(other[end])] > KeyedLevel);
-            // The other path was pushed off its station meanwhile.
+            // The other path was pushed off its station meanwhile, and the
+            // station this one left was keyed before: a word gap, not noise
+            // a path wanders through after its station's last mark.
             bool pushed = false;
             for (size_t f = start; f < end && !pushed; ++f)
                 pushed = std::abs(y[f] - other[f]) >= AwayBins;
-            if (visited && pushed && end < frames && end - start <= Longest) {
+            bool left = false;
+            for (size_t f = start > Longest ? start - Longest : 0; f < start && !left; ++f)
+                left = levels[f * Bins + size_t(own[start])] > KeyedLevel;
+            if (visited && pushed && left && end < frames && end - start <= Longest) {
                 for (size_t f = start; f < end; ++f)
                     x[f] = own[f];
                 const size_t near = start > Longest ? start - Longest : 0;

@@ -47,30 +47,34 @@ private Q_SLOTS:
 
 void TestTonePaths::keepsStations_data()
 {
-    // The strongest path lies on a station at bin 100 and, for `frames`
-    // spectra from spectrum 150 on, on the station the next path keeps at
-    // bin 95, which is keyed or not; the next path meanwhile lies at bin 90
-    // or stays.
+    // The strongest path lies at bin 100, on a station or on the noise, and,
+    // for `frames` spectra from spectrum 150 on, on the station the next
+    // path keeps at bin 95, which is keyed or not; the next path meanwhile
+    // lies at bin 90 or stays.
     QTest::addColumn<size_t>("frames");
     QTest::addColumn<bool>("pushed");
-    QTest::addColumn<bool>("keyed");
-    QTest::addColumn<bool>("kept"); // each path keeps its station throughout
-    QTest::newRow("pushed aside for a second") << size_t(30) << true << true << true;
-    QTest::newRow("both on one station") << size_t(30) << false << true << false;
-    QTest::newRow("the station visited silent") << size_t(30) << true << false << false;
-    QTest::newRow("away too long") << size_t(45) << true << true << false;
-    QTest::newRow("gone for good") << size_t(150) << true << true << false;
+    QTest::addColumn<bool>("left");    // bin 100 is keyed
+    QTest::addColumn<bool>("visited"); // bin 95 is keyed
+    QTest::addColumn<bool>("kept");    // each path keeps its station throughout
+    QTest::newRow("pushed aside for a second") << size_t(30) << true << true << true << true;
+    QTest::newRow("both on one station") << size_t(30) << false << true << true << false;
+    QTest::newRow("the station visited silent") << size_t(30) << true << true << false << false;
+    QTest::newRow("from the noise") << size_t(30) << true << false << true << false;
+    QTest::newRow("away too long") << size_t(45) << true << true << true << false;
+    QTest::newRow("gone for good") << size_t(150) << true << true << true << false;
 }
 
 void TestTonePaths::keepsStations()
 {
     QFETCH(size_t, frames);
     QFETCH(bool, pushed);
-    QFETCH(bool, keyed);
+    QFETCH(bool, left);
+    QFETCH(bool, visited);
     QFETCH(bool, kept);
     Spectra spectra;
-    spectra.Key(100, 100);
-    if (keyed)
+    if (left)
+        spectra.Key(100, 100);
+    if (visited)
         spectra.Key(95, 100);
     const std::vector<int> a = Path(100, 95, 150, 150 + frames);
     const std::vector<int> b = pushed ? Path(95, 90, 150, 150 + frames) : Path(95);
