@@ -47,10 +47,11 @@ void KeepAway(const std::vector<int> &path, const std::vector<float> &levels,
 // few spectra, the path keeps to the tone until then.
 void KeepToEnd(std::vector<int> &path, const std::vector<float> &levels);
 
-// Where one path leaves its station for a second or so, onto the station
-// the other path keeps, and comes back, it pushed the other path aside
-// meanwhile: the strongest path takes the other station through its own
-// station's word gap. Both then keep their stations.
+// Where one path leaves a station keyed before it left, for up to 1.3 s,
+// onto the station the other path keeps while that one is keyed, and
+// comes back, pushing the other path aside meanwhile (the strongest path
+// takes the other station through its own station's word gap), both are
+// put back on their stations.
 void KeepStations(std::vector<int> &a, std::vector<int> &b, const std::vector<float> &levels);
 
 // With two stations keyed near each other, the strongest path may hop
