@@ -174,19 +174,16 @@ void TestBeaconDecoder::decodesBeacon_data()
     // tracks: the next track, kept five bins from the first, lay on the
     // beacon's skirt, and the first took the beacon in the station's word
     // gaps, pushing the next one further off.
-    QTest::newRow("another station 53 Hz away, stronger") << BeaconSimOptions{.snrDb = 0,
-                                                                              .wpm = 12,
-                                                                              .otherStation = true,
-                                                                              .otherMinHz = 40,
-                                                                              .otherMaxHz = 120,
-                                                                              .seed = 140031};
-    QTest::newRow("another station 59 Hz away, weak and fast")
-        << BeaconSimOptions{.snrDb = -6,
-                            .wpm = 30,
-                            .otherStation = true,
-                            .otherMinHz = 40,
-                            .otherMaxHz = 120,
-                            .seed = 140161};
+    const auto nearStation = [](double snrDb, double wpm, std::uint64_t seed) {
+        return BeaconSimOptions{.snrDb = snrDb,
+                                .wpm = wpm,
+                                .otherStation = true,
+                                .otherMinHz = 40,
+                                .otherMaxHz = 120,
+                                .seed = seed};
+    };
+    QTest::newRow("another station 53 Hz away, stronger") << nearStation(0, 12, 140031);
+    QTest::newRow("another station 59 Hz away, weak and fast") << nearStation(-6, 30, 140161);
     // Here the track leaves for the other station as the beacon ends: the
     // last part once lost its last character or its last dit.
     QTest::newRow("another station, leaving at the end")
