@@ -123,9 +123,10 @@ constexpr int Refinements = 2;
 // A beacon may key its marks heavier than a unit, and the gaps after them
 // as much lighter: against a character's pattern the marks then overhang
 // it. Where the call sign fits HeavierMargin nats better with marks a
-// quarter or half a unit longer (HeavierSteps), the path is searched with
-// characters keyed so.
-constexpr std::array<int, 2> HeavierSteps{1, 2};
+// quarter or half a unit longer, the path is searched with characters
+// keyed so. The keying weights, as steps each mark is longer: as a machine
+// keys, then heavier.
+constexpr std::array<int, 3> WeightSteps{0, 1, 2};
 constexpr double HeavierMargin = 5;
 // The least log level a track counts, so that a silent spectrum sinks no path,
 // and the knee over which a level counts for half, so that no spectrum
@@ -383,7 +384,8 @@ struct BeaconDecoder::State
     void SmoothLevels(size_t f, std::vector<float> &levels) const;
     // Returns the stretches of baseband samples the transmissions heard cover.
     // Each refinement takes the level from the marks heard and searches again,
-    // with the keying weight the first search chose (`weight` -1: to choose).
+    // with the keying weight the first search chose (`weight`, of
+    // WeightSteps; -1: to choose).
     std::vector<std::pair<double, double>>
     DecodeCalls(const TrackSignal &signal, const std::vector<CallCandidate> &calls, bool final,
                 int refinements, const std::vector<std::uint8_t> &marksBefore = {},
@@ -448,8 +450,8 @@ struct BeaconDecoder::State
 
     std::vector<Node> grammar = Grammar();
     std::vector<std::string> sendableAt = SendableAt(grammar);
-    Shapes shapes;
-    std::array<Shapes, HeavierSteps.size()> heavierShapes; // marks keyed longer
+    // The characters' patterns at each keying weight (WeightSteps).
+    std::array<Shapes, WeightSteps.size()> shapes;
 
     // A transmission's call sign: how long it took to send, how many of its
     // characters beat their rivals and by how much the weakest did.
@@ -544,16 +546,11 @@ BeaconDecoder::State::State(double sampleRate, BeaconDecoderOptions decoderOptio
             both[k * FirstDecimation + n] += double(lowPass[k]) * firstLowPass[n];
     }
     noiseBandwidth = std::inner_product(both.begin(), both.end(), both.begin(), 0.0) * Rate;
-    shapes.resize(128);
-    for (char c : AnyCharacter) {
-        for (size_t s = 0; s < Stretches.size(); ++s)
-            shapes[size_t(c)][s] = MakeShape(c, Stretches[s]);
-    }
-    for (size_t k = 0; k < HeavierSteps.size(); ++k) {
-        heavierShapes[k].resize(128);
+    for (size_t w = 0; w < WeightSteps.size(); ++w) {
+        shapes[w].resize(128);
         for (char c : AnyCharacter) {
             for (size_t s = 0; s < Stretches.size(); ++s)
-                heavierShapes[k][size_t(c)][s] = MakeShape(c, Stretches[s], HeavierSteps[k]);
+                shapes[w][size_t(c)][s] = MakeShape(c, Stretches[s], WeightSteps[w]);
         }
     }
 }
@@ -1344,32 +1341,28 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
     SearchClock clock(signal.llrPrefix, calls);
     if (clock.steps < 100)
         return {};
-    // The characters' patterns: as a machine keys them, or with the marks
-    // heavier by HeavierSteps[weight - 1], as the call sign fitted first.
-    const auto patterns = [&](int w) -> const Shapes & {
-        return w > 0 ? heavierShapes[size_t(w - 1)] : shapes;
-    };
     std::optional<HeardPath> path =
-        SearchSequence(clock, grammar, patterns(std::max(weight, 0)), calls, final);
+        SearchSequence(clock, grammar, shapes[size_t(std::max(weight, 0))], calls, final);
     if (!path)
         return {};
+    // The first search chooses the weight the call sign fits clearly best.
     if (weight < 0) {
         weight = 0;
-        double best = BestCall(clock, shapes, *path).fit + HeavierMargin;
-        for (size_t k = 0; k < heavierShapes.size(); ++k) {
-            const double fit = BestCall(clock, heavierShapes[k], *path).fit;
+        double best = BestCall(clock, shapes[0], *path).fit + HeavierMargin;
+        for (size_t w = 1; w < shapes.size(); ++w) {
+            const double fit = BestCall(clock, shapes[w], *path).fit;
             if (fit > best) {
                 best = fit;
-                weight = int(k) + 1;
+                weight = int(w);
             }
         }
         if (weight > 0) {
-            path = SearchSequence(clock, grammar, patterns(weight), calls, final);
+            path = SearchSequence(clock, grammar, shapes[size_t(weight)], calls, final);
             if (!path)
                 return {};
         }
     }
-    const Shapes &keyed = patterns(weight);
+    const Shapes &keyed = shapes[size_t(weight)];
     // Call signs heard with their letters clearly farther apart than three
     // units are fitted again for their spacing. The spacing holds where the
     // call sign fits better on its clock, with most of its characters at
@@ -1434,7 +1427,7 @@ bool BeaconDecoder::State::TradedStations(const TrackSignal &signal, double at) 
     const double otherNow = other.FrequencyAt(other.SampleAt(signal.SecondsAt(at)));
     // The tone went on beyond where the second track keeps away from the
     // first, and the other track took the station within a bin or two.
-    constexpr double GoneOnHz = 5 * BinHz;
+    constexpr double GoneOnHz = KeptApartBins * BinHz;
     constexpr double TakenHz = 2.5 * BinHz;
     return std::abs(signal.FrequencyAt(at) - station) >= GoneOnHz &&
            std::abs(otherNow - station) <= TakenHz;

@@ -100,7 +100,6 @@ std::vector<float> SteadyLevels(const std::vector<float> &levels)
 void KeepAway(const std::vector<int> &path, const std::vector<float> &levels,
               std::span<const float> steady, std::vector<float> &ridge)
 {
-    constexpr int AwayBins = 5;
     constexpr int SkirtBins = 2;
     constexpr float Penalty = 8;
     constexpr float Within = 0.01f; // 20 dB
@@ -113,7 +112,8 @@ void KeepAway(const std::vector<int> &path, const std::vector<float> &levels,
             const float *row = steady.data() + f * Bins;
             return row[b] > row[b - 1] && row[b] > row[b + 1] && level[b] > Within * level[bin];
         };
-        for (int b = std::max(0, bin - AwayBins); b <= std::min(Bins - 1, bin + AwayBins); ++b) {
+        for (int b = std::max(0, bin - KeptApartBins); b <= std::min(Bins - 1, bin + KeptApartBins);
+             ++b) {
             if (!ownPeak(b))
                 ridge[f * Bins + size_t(b)] -= Penalty;
         }
@@ -337,7 +337,6 @@ void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float>
 
 bool Sweeps(const std::vector<int> &path, const std::vector<float> &levels)
 {
-    constexpr int SweepBins = 10; // 156 Hz
     int low = Bins, high = -1;
     for (size_t f = 0; f < std::min(path.size(), levels.size() / Bins); ++f) {
         if (levels[f * Bins + size_t(path[f])] > KeyedLevel) {
@@ -345,15 +344,14 @@ bool Sweeps(const std::vector<int> &path, const std::vector<float> &levels)
             high = std::max(high, path[f]);
         }
     }
-    return high - low >= SweepBins;
+    return high - low >= SweptBins;
 }
 
 bool MayCross(const std::vector<int> &a, const std::vector<int> &b,
               const std::vector<float> &levels)
 {
-    constexpr int NearBins = 7;   // two bins beyond where the second path keeps away from the first
-    constexpr int SweepBins = 10; // 156 Hz
-    constexpr size_t Reach = 15;  // spectra either side: a word gap at 12 WPM
+    constexpr int NearBins = KeptApartBins + 2;
+    constexpr size_t Reach = 15; // spectra either side: a word gap at 12 WPM
     if (a.empty() || b.empty())
         return false;
     const size_t frames = std::min({a.size(), b.size(), levels.size() / Bins});
@@ -374,7 +372,7 @@ bool MayCross(const std::vector<int> &a, const std::vector<int> &b,
         const auto [low, high] = std::ranges::minmax_element(x);
         return *high - *low;
     };
-    return near && std::max(span(a), span(b)) >= SweepBins;
+    return near && std::max(span(a), span(b)) >= SweptBins;
 }
 
 } // namespace veltrasat::cw

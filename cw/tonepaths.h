@@ -19,6 +19,11 @@ constexpr int Bins = LastBin - FirstBin + 1;
 constexpr double BinHz = double(Rate) / FftSize;
 // A smoothed spectral level this far over the noise is a keyed signal.
 constexpr float KeyedLevel = 10;
+// The second path keeps this far from the first (78 Hz, the low pass's
+// skirt), but for a station of its own (KeepAway).
+constexpr int KeptApartBins = 5;
+// A path spanning this many bins where keyed sweeps (156 Hz).
+constexpr int SweptBins = 10;
 
 // The tone's path through the spectra: the ridge with the most energy. A
 // tone drifts under half a bin a spectrum (245 Hz/s), so the path moves a
@@ -32,7 +37,7 @@ std::vector<int> StrongestPath(const std::vector<float> &ridge);
 std::vector<float> SteadyLevels(const std::vector<float> &levels);
 
 // Keeps the next path away from `path`, a station it follows: the ridge
-// loses much within five bins of it (the low pass's skirt). Given the
+// loses much within KeptApartBins of it. Given the
 // steady levels, a station of its own three to five bins away may still be
 // followed, where they peak and the level stands within 20 dB of the
 // station's; nearer, the station's own skirt and keying lie.
@@ -62,7 +67,7 @@ void KeepStations(std::vector<int> &a, std::vector<int> &b, const std::vector<fl
 // other path crossing its skirt, trade nothing.
 void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float> &levels);
 
-// Whether a path, where keyed, spans ten bins or more: a tone drifting,
+// Whether a path, where keyed, spans SweptBins or more: a tone drifting,
 // past whatever lies beside it.
 bool Sweeps(const std::vector<int> &path, const std::vector<float> &levels);
 
