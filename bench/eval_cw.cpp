@@ -276,6 +276,11 @@ int main(int argc, char **argv)
         u"units"_s, u"0"_s);
     const QCommandLineOption live(
         u"live"_s, u"Decode as a live receiver does, and report how late parts come"_s);
+    const QCommandLineOption transmissions(
+        u"transmissions"_s, u"Transmissions a recording, one after another"_s, u"n"_s, u"1"_s);
+    const QCommandLineOption changes(
+        u"changes"_s, u"The chance that a part's values change from one transmission to the next"_s,
+        u"share"_s, u"1"_s);
     QStringList codecNames;
     for (const SoundFormat &format : SoundFormats)
         codecNames.append(QString::fromLatin1(format.name));
@@ -286,10 +291,10 @@ int main(int argc, char **argv)
     const QCommandLineOption compression(
         u"compression"_s, u"The lossy codec's compression, 0 (best sound) to 1 (smallest)"_s,
         u"level"_s, u"0.5"_s);
-    parser.addOptions({trials,      snrs,         speeds,     kinds,       rate,    noBaseline,
-                       falseAlarms, noiseMinutes, memory,     writeLong,   verbose, seed,
-                       jitter,      fadeDepth,    fadePeriod, otherOffset, gaps,    weight,
-                       live,        codec,        compression});
+    parser.addOptions({trials,      snrs,         speeds,      kinds,         rate,    noBaseline,
+                       falseAlarms, noiseMinutes, memory,      writeLong,     verbose, seed,
+                       jitter,      fadeDepth,    fadePeriod,  otherOffset,   gaps,    weight,
+                       live,        codec,        compression, transmissions, changes});
     parser.process(app);
     const auto chosen = std::ranges::find_if(SoundFormats, [&](const SoundFormat &format) {
         return parser.value(codec) == QLatin1StringView(format.name);
@@ -379,6 +384,8 @@ int main(int argc, char **argv)
                         options.letterGapUnits = ranges.letterGapUnits;
                         options.wordGapUnits = ranges.wordGapUnits;
                         options.markWeightUnits = parser.value(weight).toDouble();
+                        options.transmissions = std::max(1, parser.value(transmissions).toInt());
+                        options.changeChance = parser.value(changes).toDouble();
                         if (parser.isSet(live))
                             options.trailSeconds = LiveTrailSeconds;
                         options.seed = nextSeed++;

@@ -65,20 +65,20 @@ std::string Send(Random &random, const std::string &digits)
     return out;
 }
 
-std::string MakePart(Random &random, int part)
+// A part's values, in digits.
+std::string MakeDigits(Random &random, int part)
 {
     switch (part) {
     case 1:
-        return Send(random, "1 " + MinimalOctal(Integer(random, 0, 31)) + " " +
-                                MinimalOctal(Integer(random, 0, 63)));
+        return "1 " + MinimalOctal(Integer(random, 0, 31)) + " " +
+               MinimalOctal(Integer(random, 0, 63));
     case 2:
-        return Send(random, "2 " + Octal(Integer(random, 0, 255), 3) + " " +
-                                Octal(Integer(random, 0, 255), 3));
+        return "2 " + Octal(Integer(random, 0, 255), 3) + " " + Octal(Integer(random, 0, 255), 3);
     default: {
         std::string light;
         for (int i = 0; i < 6; ++i)
             light += char('0' + Integer(random, 0, 9));
-        return Send(random, "3 " + light + " " + Octal(Integer(random, 0, 63), 2));
+        return "3 " + light + " " + Octal(Integer(random, 0, 63), 2);
     }
     }
 }
@@ -197,6 +197,7 @@ SimulatedRecording SimulateBeacon(const BeaconSimOptions &options)
     double t = options.leadSeconds;
     const double start = t;
     if (options.beacon && !options.carrier) {
+        std::array<std::string, 4> values; // each part's, as last sent
         for (int n = 0; n < options.transmissions; ++n) {
             std::vector<int> parts{1, 2, 3};
             std::shuffle(parts.begin(), parts.end(), random);
@@ -209,7 +210,13 @@ SimulatedRecording SimulateBeacon(const BeaconSimOptions &options)
             const size_t callTo = keying.size();
             for (int part : parts) {
                 t += (options.wordGapUnits - options.markWeightUnits) * unit;
-                const std::string sent = MakePart(random, part);
+                // The values change from one transmission to the next at the
+                // chance given; their digits are cut or not anew each time.
+                std::string &digits = values[size_t(part)];
+                if (digits.empty() || options.changeChance >= 1 ||
+                    Uniform(random, 0, 1) < options.changeChance)
+                    digits = MakeDigits(random, part);
+                const std::string sent = Send(random, digits);
                 const double begin = t;
                 partKeys.push_back({keying.size(), 0, callFrom, callTo});
                 t = Key(random, sent, t, beacon, keying);
