@@ -166,7 +166,7 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-// A recording's parts as records, numbered in the order heard.
+// A recording's parts as records, numbered in the order sent.
 void WriteRecordingRecords(const RecordingResult &result, const QString &name, RecordWriter &writer)
 {
     qint64 number = 0;

@@ -66,6 +66,18 @@ constexpr double FadingWeighedSnrDb = -4;
 // character falls this far behind its rival: further behind, the reading
 // was mostly another station's letters or noise after the transmission.
 constexpr double ReadingMargin = 5;
+// The beacon sends the same values again and again. A part read alike in
+// another transmission, or sent again in the same one, passes where every
+// character of each reading beats its rivals at all: two readings of the
+// same text from audio heard apart are seldom both wrong, and alike. The
+// readings are kept this long, as a pass's values change slowly.
+constexpr double EchoMarginThreshold = 0;
+constexpr double EchoSeconds = 600;
+// A part's confidence, from the margin its weakest character won by.
+double Confidence(double margin)
+{
+    return 1 / (1 + std::exp(-margin));
+}
 // Calls scoring under this share of one heard are not searched.
 constexpr double WeakCallShare = 0.3;
 // Two call signs heard at once are one transmission's where the longer
@@ -481,6 +493,33 @@ struct BeaconDecoder::State
     // back the parts this search reported in it.
     void Supersede(Transmission &transmission);
     std::vector<DecodedPart> pendingParts;
+    // A part heard behind a call sign and keyed as the beacon keys it,
+    // reported or short of its margin, kept to weigh the same values heard
+    // again.
+    struct Echo
+    {
+        DecodedPart record; // as reported, or as it would be
+        // Its call sign's record, where none of that transmission's parts
+        // was reported when it was heard.
+        std::optional<DecodedPart> call;
+        CallHeard callHeard;
+        double callTime;
+        double end;
+        QString digits; // cut letters as digits
+        double margin;
+        bool reported;
+        bool Over(double from, double to) const { return from < end && record.timeSeconds < to; }
+    };
+    std::vector<Echo> echoes;
+    // Another reading of the same values, from audio heard apart from
+    // `from` to `to`: reported or not, as asked.
+    Echo *EchoOf(int part, const QString &digits, double from, double to, bool reported);
+    // Keeps a part heard: it takes the place of a reading of the same
+    // stretch not reported.
+    void Remember(Echo echo);
+    // Reports a part kept short of its margin, which another reading of the
+    // same values now vouches for, and its call sign where that was not.
+    void ReportEcho(Echo &echo, double margin);
     // Where the tone goes, and the speed last heard: for watching for word
     // ends between searches, and for the receiver's display.
     ToneLine tracked;
@@ -736,6 +775,7 @@ void BeaconDecoder::State::Search(bool final)
     std::erase_if(rejectedCalls, [endTime](const RejectedCall &call) {
         return endTime - call.seconds > HistorySeconds;
     });
+    std::erase_if(echoes, [endTime](const Echo &echo) { return endTime - echo.end > EchoSeconds; });
 
     // Keep what the transmissions still open need, else enough for a call
     // sign and a part not yet complete: each search covers all that is kept.
@@ -1452,8 +1492,8 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
     const auto heardBehindCall = [&](const HeardPart &part) {
         return callHeard && part.part != 0 && part.margin > 0;
     };
-    // A part's record, in the transmission under way.
-    const auto report = [&](const HeardPart &part, double margin) {
+    // A part's record, in the transmission of that line.
+    const auto record = [&](const HeardPart &part, double margin, int line) {
         const size_t from = size_t(std::clamp(clock.Position(part.start), 0.0, clock.samples - 1));
         // The tone where the part begins. A track may hop onto the beacon
         // during the first character, having followed another signal until
@@ -1472,9 +1512,13 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
         decoded.frequencyHz = signal.frequency[toneFrame];
         decoded.speedWpm = 1.2 / unitSeconds;
         decoded.snrDb = SnrDb(ratio);
-        decoded.confidence = 1 / (1 + std::exp(-margin));
-        decoded.transmission = transmission->line;
-        pendingParts.push_back(decoded);
+        decoded.confidence = Confidence(margin);
+        decoded.transmission = line;
+        return decoded;
+    };
+    // The same, reported in the transmission under way.
+    const auto report = [&](const HeardPart &part, double margin) {
+        pendingParts.push_back(record(part, margin, transmission->line));
     };
     // When the audio reaches this baseband sample.
     const auto heardBy = [&](double j) { return signal.startSeconds + j * Decimation / Rate; };
@@ -1620,7 +1664,24 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
             (kind == Weighing::Fade && part.part != 0 &&
              std::min(part.weighedMargin, endMargin) >= FadingWeighedMarginThreshold &&
              SnrDb(reading.OverNoise(part)) >= FadingWeighedSnrDb);
-        if (!fits || !surely) {
+        // Short of its margin, a part read alike elsewhere still passes.
+        const double seconds = signal.SecondsAt(partEnd);
+        const QString digits = part.part > 0 ? NormaliseCutNumbers(text) : QString();
+        const bool echoing = fits && part.part > 0 && margin > EchoMarginThreshold;
+        const Echo *echo = echoing && !surely && !reportedOrOver
+                               ? EchoOf(part.part, digits, time, seconds, true)
+                               : nullptr;
+        if (!echo && echoing && !surely && !reportedOrOver)
+            echo = EchoOf(part.part, digits, time, seconds, false);
+        const double agreed = echo ? margin + echo->margin : margin;
+        if (echoing && !surely && !echo && !reportedOrOver) {
+            const int line = transmission ? transmission->line : transcript.For(callTime).id;
+            Remember(
+                {record(part, margin, line),
+                 call && !transmission ? std::optional(record(*call, margin, line)) : std::nullopt,
+                 lastCall, callTime, seconds, digits, margin, false});
+        }
+        if (!fits || !(surely || echo)) {
             // Its reading goes into the text where most of its characters
             // beat their rivals, and none falls far behind. A part's letter
             // alone says nothing, and noise after a transmission reads as one.
@@ -1645,22 +1706,82 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
             if (part.part != 0) {
                 transmission->parts.push_back({0, callTime});
                 if (call)
-                    report(*call, margin);
+                    report(*call, agreed);
             }
         }
         if (reportedOrOver)
             continue;
         transmission->parts.push_back({part.part, time});
-        transmission->lastEnd = std::max(transmission->lastEnd, signal.SecondsAt(partEnd));
+        transmission->lastEnd = std::max(transmission->lastEnd, seconds);
         if (Line *line = LineOf(*transmission)) {
             line->reported = true;
             if (part.part > 0)
-                transcript.Hear(*line, {time, signal.SecondsAt(partEnd), text, true});
+                transcript.Hear(*line, {time, seconds, text, true});
         }
 
-        report(part, margin);
+        report(part, agreed);
+        if (part.part == 0)
+            continue;
+        // Readings of the same values kept short of their margin pass now.
+        const DecodedPart reported = pendingParts.back();
+        while (Echo *kept = EchoOf(part.part, digits, time, seconds, false))
+            ReportEcho(*kept, margin + kept->margin);
+        transmission =
+            &*std::ranges::find(transmissions, reported.transmission, &Transmission::line);
+        if (echoing)
+            Remember({reported, std::nullopt, lastCall, callTime, seconds, digits, margin, true});
     }
     return spans;
+}
+
+BeaconDecoder::State::Echo *BeaconDecoder::State::EchoOf(int part, const QString &digits,
+                                                         double from, double to, bool reported)
+{
+    const auto echo = std::ranges::find_if(echoes, [&](const Echo &e) {
+        return e.reported == reported && e.record.part == part && e.digits == digits &&
+               !e.Over(from, to);
+    });
+    return echo != echoes.end() ? &*echo : nullptr;
+}
+
+void BeaconDecoder::State::Remember(Echo echo)
+{
+    std::erase_if(echoes, [&](const Echo &e) {
+        return !e.reported && e.record.part == echo.record.part &&
+               e.Over(echo.record.timeSeconds, echo.end);
+    });
+    echoes.push_back(std::move(echo));
+}
+
+void BeaconDecoder::State::ReportEcho(Echo &echo, double margin)
+{
+    echo.reported = true;
+    echo.record.confidence = Confidence(margin);
+    const int line = echo.record.transmission;
+    auto transmission = std::ranges::find(transmissions, line, &Transmission::line);
+    if (transmission == transmissions.end()) {
+        transmissions.push_back(
+            {line, echo.callTime, echo.callHeard, echo.end, {{0, echo.callTime}}});
+        transmission = std::prev(transmissions.end());
+        if (echo.call) {
+            echo.call->confidence = echo.record.confidence;
+            pendingParts.push_back(*echo.call);
+        }
+    }
+    transmission->parts.push_back({echo.record.part, echo.record.timeSeconds});
+    transmission->lastEnd = std::max(transmission->lastEnd, echo.end);
+    Line *heardLine = LineOf(*transmission);
+    if (heardLine) {
+        heardLine->reported = true;
+        transcript.Hear(*heardLine, {echo.record.timeSeconds, echo.end, echo.record.text, true});
+    }
+    pendingParts.push_back(echo.record);
+    // A transmission the beacon has gone on from is over.
+    if (!transmission->closed && (!heardLine || heardLine->closed ||
+                                  std::ranges::any_of(transmissions, [&](const Transmission &t) {
+                                      return t.callTime > transmission->callTime + 2;
+                                  })))
+        Close(*transmission);
 }
 
 void BeaconDecoder::State::Close(Transmission &transmission)
@@ -1685,6 +1806,8 @@ void BeaconDecoder::State::Supersede(Transmission &transmission)
         }
         return true;
     });
+    std::erase_if(echoes,
+                  [&](const Echo &echo) { return echo.record.transmission == transmission.line; });
     // Its line closes as the lines around it do: once the beacon's line has
     // a part reported, one with none is another station's letters.
     transmission.closed = true;

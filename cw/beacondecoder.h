@@ -18,9 +18,11 @@ struct DecodedPart
     double timeSeconds = 0; // start of its first element in the recording
     double frequencyHz = 0; // tone at that time
     double speedWpm = 0;
-    double snrDb = 0;      // carrier while keyed over noise in 2500 Hz
-    double confidence = 0; // 0.5 .. 1: the weakest character against its best rival
-    int transmission = 0;  // counts the call signs heard, from 0
+    double snrDb = 0; // carrier while keyed over noise in 2500 Hz
+    // 0.5 .. 1: the weakest character against its best rival; for a part
+    // read alike in two transmissions, both readings' together.
+    double confidence = 0;
+    int transmission = 0; // counts the call signs heard, from 0
 };
 
 // One transmission as heard: the call sign and its parts, one line of text.
@@ -63,7 +65,8 @@ public:
     // The stream has ended: decodes what is left.
     void Finish();
 
-    // The parts heard since the last call, in the order heard.
+    // The parts heard since the last call, in the order heard: a part that
+    // another transmission vouches for comes after the parts sent since.
     std::vector<DecodedPart> TakeParts();
     // Transmissions that are over, nothing more to come to them, in order.
     std::vector<DecodedTransmission> TakeTransmissions();

@@ -158,6 +158,11 @@ RecordingResult DecodeRecording(QIODevice &device, const DecodeProgress &progres
     }
     decoder.Finish();
     deliver();
+    // A part heard again may vouch for a reading of it made earlier, which is
+    // then reported after the parts that followed it: a recording's parts
+    // and transmissions go in the order sent.
+    std::ranges::stable_sort(result.parts, {}, &DecodedPart::timeSeconds);
+    std::ranges::stable_sort(result.transmissions, {}, &DecodedTransmission::timeSeconds);
     result.durationSeconds = double(total) / info.samplerate;
     if (progress)
         progress(1.0);

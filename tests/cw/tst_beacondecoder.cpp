@@ -89,6 +89,8 @@ private Q_SLOTS:
     void decodesBeacon_data();
     void decodesBeacon();
     void findsTheSpeedOfAWeakFastBeacon();
+    void vouchesForPartsHeardAlike_data();
+    void vouchesForPartsHeardAlike();
     void textReadsWhatWasHeard_data();
     void textReadsWhatWasHeard();
     void nothingWrongReported_data();
@@ -355,6 +357,35 @@ void TestBeaconDecoder::findsTheSpeedOfAWeakFastBeacon()
     QCOMPARE(Heard(parts), Sent(recording));
     for (const DecodedPart &part : parts)
         QVERIFY2(std::abs(part.speedWpm - 30) < 2, qPrintable(QString::number(part.speedWpm)));
+}
+
+void TestBeaconDecoder::vouchesForPartsHeardAlike_data()
+{
+    QTest::addColumn<BeaconSimOptions>("options");
+    // Two transmissions with the same values. In each, parts short of their
+    // margin were not reported: one or both readings of the same values.
+    const auto twice = [](BeaconSimOptions options) {
+        options.transmissions = 2;
+        options.changeChance = 0;
+        return options;
+    };
+    QTest::newRow("weak and fast, three readings")
+        << twice({.snrDb = -9, .wpm = 30, .seed = 500002});
+    QTest::newRow("weak, drifting")
+        << twice({.snrDb = -9, .wpm = 20, .drift = true, .seed = 502006});
+    QTest::newRow("through a fade") << twice({.snrDb = 3, .wpm = 20, .fadeDb = 20, .seed = 501005});
+}
+
+void TestBeaconDecoder::vouchesForPartsHeardAlike()
+{
+    QFETCH(BeaconSimOptions, options);
+    const SimulatedRecording recording = SimulateBeacon(options);
+    std::vector<DecodedPart> parts = Decode(recording, 4096);
+    // A reading vouched for later is reported then.
+    std::ranges::stable_sort(parts, {}, &DecodedPart::timeSeconds);
+    QCOMPARE(Heard(parts), Sent(recording));
+    const auto calls = std::ranges::count(parts, 0, &DecodedPart::part);
+    QCOMPARE(calls, options.transmissions);
 }
 
 void TestBeaconDecoder::textReadsWhatWasHeard_data()

@@ -71,6 +71,7 @@ private Q_SLOTS:
     void channels_data();
     void channels();
     void fromMemory();
+    void partsInTheOrderSent();
     void progressAndCancel();
     void badFiles_data();
     void badFiles();
@@ -157,6 +158,27 @@ void TestRecording::fromMemory()
     QCOMPARE(streamed.size(), result.parts.size());
     QCOMPARE(TranscriptLines(result).size(), 1);
     QVERIFY(TranscriptLines(result).front().startsWith(u"QQ0ZZ/1 "_s));
+}
+
+// The second transmission vouches for a part of the first that fell short
+// of its margin, reported after the second's parts.
+void TestRecording::partsInTheOrderSent()
+{
+    const SimulatedRecording recording = SimulateBeacon(
+        {.snrDb = -9, .wpm = 30, .transmissions = 2, .changeChance = 0, .seed = 500002});
+    const QString path = dir_.filePath(u"twice.wav"_s);
+    QVERIFY(Write(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, recording.samples));
+    const RecordingResult result = DecodeRecording(path);
+    QVERIFY(result.error.isEmpty());
+    QStringList heard;
+    for (const DecodedPart &part : result.parts) {
+        if (part.part > 0)
+            heard.append(NormaliseCutNumbers(part.text));
+    }
+    QCOMPARE(heard, Sent(recording).mid(1));
+    QVERIFY(std::ranges::is_sorted(result.parts, {}, &DecodedPart::timeSeconds));
+    QCOMPARE(result.transmissions.size(), size_t(2));
+    QVERIFY(result.transmissions[0].timeSeconds < result.transmissions[1].timeSeconds);
 }
 
 void TestRecording::progressAndCancel()
