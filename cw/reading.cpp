@@ -375,12 +375,25 @@ int Reading::KeyedGap(size_t i, bool faded) const
 // change, and counts not.
 std::array<double, 3> Reading::UsualGaps(bool faded) const
 {
-    std::array<std::vector<float>, 3> wordGaps;
+    // The beacon's gaps are those beside parts every character of which
+    // beats its rivals: behind a transmission a track may read another
+    // station's letters for a minute as parts, keyed with gaps of their own.
+    std::vector<bool> clear(m_heard.size(), false);
+    for (const HeardPart &part : m_parts)
+        std::fill_n(clear.begin() + std::ptrdiff_t(part.first), part.count, part.margin > 0);
+    std::array<std::vector<float>, 3> wordGaps, clearGaps;
     for (size_t i = 1; i < m_heard.size() && Settled(i); ++i) {
-        if (const int kind = WordGapKind(i))
-            wordGaps[size_t(kind)].push_back(float(KeyedGap(i, faded)));
+        if (const int kind = WordGapKind(i)) {
+            const auto gap = float(KeyedGap(i, faded));
+            wordGaps[size_t(kind)].push_back(gap);
+            if (clear[i - 1] && clear[i])
+                clearGaps[size_t(kind)].push_back(gap);
+        }
     }
-    return {0, Percentile(wordGaps[1], 0.5), Percentile(wordGaps[2], 0.5)};
+    const auto usual = [&](size_t kind) {
+        return Percentile(clearGaps[kind].empty() ? wordGaps[kind] : clearGaps[kind], 0.5);
+    };
+    return {0, usual(1), usual(2)};
 }
 
 // In a null a field's last character can sink into the noise, and the
