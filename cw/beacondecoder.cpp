@@ -1488,6 +1488,7 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
     CallHeard lastCall; // the call sign heard last, as heard
     bool callHeard = false;
     const HeardPart *call = nullptr; // the call sign heard, while not yet reported
+    bool spanEnded = false;          // the stretch heard behind it, at a part far behind
     // A part behind a call sign heard, with every character ahead of its rivals.
     const auto heardBehindCall = [&](const HeardPart &part) {
         return callHeard && part.part != 0 && part.margin > 0;
@@ -1535,7 +1536,7 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
                 if (transmission)
                     transmission->heardTo =
                         std::max(transmission->heardTo, signal.SecondsAt(partEnd));
-                if (!spans.empty())
+                if (!spans.empty() && !spanEnded)
                     spans.back().second = std::max(spans.back().second, partEnd);
             }
             // The watch plans its searches from the marks it sees, and may
@@ -1603,6 +1604,7 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
                 if (!across)
                     heardCalls.push_back({time, unitSeconds, letterGap});
                 spans.push_back({clock.Position(part.start), partEnd});
+                spanEnded = false;
                 heardUnitSeconds = unitSeconds;
             } else if (part.count == CallSignLetters().size()) {
                 rejectedCalls.push_back(
@@ -1611,7 +1613,12 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
         }
         if (!callHeard || (part.part != 0 && !TradedStations(signal, clock.Position(part.start))))
             continue;
-        if (!spans.empty())
+        // The transmission heard ends before a part that falls far behind
+        // its rivals: there the track has gone on to another station's
+        // letters, or the noise, and a call sign heard on the other track
+        // from then on is the beacon's next transmission.
+        spanEnded = spanEnded || (part.part != 0 && part.margin <= -ReadingMargin);
+        if (!spans.empty() && !spanEnded)
             spans.back().second = std::max(spans.back().second, partEnd);
         const QString text = QString::fromLatin1(part.text.data(), qsizetype(part.text.size()));
         // A part too must be key-up between its marks: another station's

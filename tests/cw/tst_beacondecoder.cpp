@@ -209,6 +209,17 @@ void TestBeaconDecoder::decodesBeacon_data()
     // held the last part back, as if a fade had taken elements beside it.
     QTest::newRow("another station, read on after the last part")
         << BeaconSimOptions{.snrDb = -6, .wpm = 30, .otherStation = true, .seed = 1931};
+    // Here the tracks traded stations in the pause after the first of three
+    // transmissions, and the first track read the other station's letters
+    // as parts for half a minute: their gaps set the usual ones, and the
+    // call signs heard on the second track fell within that transmission.
+    QTest::newRow("another station, read on for half a minute")
+        << BeaconSimOptions{.snrDb = 0,
+                            .wpm = 30,
+                            .otherStation = true,
+                            .transmissions = 3,
+                            .changeChance = 0.2,
+                            .seed = 400677};
     // A tone that starts to drift fast, with the other track on its skirt:
     // no station ended there, and the tracks must not trade.
     QTest::newRow("Doppler, a track on the skirt")
