@@ -501,8 +501,8 @@ struct BeaconDecoder::State
         DecodedPart record; // as reported, or as it would be
         // Its call sign's record, where none of that transmission's parts
         // was reported when it was heard.
-        std::optional<DecodedPart> call;
-        CallHeard callHeard;
+        std::optional<DecodedPart> callRecord;
+        CallHeard call; // how its call sign was heard
         double callTime;
         double end;
         QString digits; // cut letters as digits
@@ -1767,12 +1767,11 @@ void BeaconDecoder::State::ReportEcho(Echo &echo, double margin)
     const int line = echo.record.transmission;
     auto transmission = std::ranges::find(transmissions, line, &Transmission::line);
     if (transmission == transmissions.end()) {
-        transmissions.push_back(
-            {line, echo.callTime, echo.callHeard, echo.end, {{0, echo.callTime}}});
+        transmissions.push_back({line, echo.callTime, echo.call, echo.end, {{0, echo.callTime}}});
         transmission = std::prev(transmissions.end());
-        if (echo.call) {
-            echo.call->confidence = echo.record.confidence;
-            pendingParts.push_back(*echo.call);
+        if (echo.callRecord) {
+            echo.callRecord->confidence = echo.record.confidence;
+            pendingParts.push_back(*echo.callRecord);
         }
     }
     transmission->parts.push_back({echo.record.part, echo.record.timeSeconds});

@@ -210,7 +210,7 @@ SimulatedRecording SimulateBeacon(const BeaconSimOptions &options)
             const size_t callTo = keying.size();
             for (int part : parts) {
                 t += (options.wordGapUnits - options.markWeightUnits) * unit;
-                // The values change from one transmission to the next at the
+                // The values change from one sending to the next at the
                 // chance given; their digits are cut or not anew each time.
                 std::string &digits = values[size_t(part)];
                 if (digits.empty() || options.changeChance >= 1 ||

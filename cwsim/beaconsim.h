@@ -35,8 +35,9 @@ struct BeaconSimOptions
     // somewhere in 400 to 2600 Hz; none at 0 or under.
     double birdieDb = 0;
     int transmissions = 1;
-    // The chance that a part's values change from one transmission to the
-    // next; at 1 every part is drawn anew.
+    // The chance that a part's values change from one sending to the next
+    // (in the next transmission, or sent again in the same one); at 1 every
+    // part is drawn anew.
     double changeChance = 1;
     // Seconds from a transmission's last element to the next call sign,
     // drawn between these.
