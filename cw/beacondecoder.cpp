@@ -69,9 +69,15 @@ constexpr double ReadingMargin = 5;
 // The beacon sends the same values again and again. A part read alike in
 // another transmission, or sent again in the same one, passes where every
 // character of each reading beats its rivals at all: two readings of the
-// same text from audio heard apart are seldom both wrong, and alike. The
-// readings are kept this long, as a pass's values change slowly.
+// same text from audio heard apart are seldom both wrong, and alike. Beside
+// a part reported, a reading passes too where most of its characters beat
+// their rivals and the weakest falls less than 2 nats behind (its margin
+// over FaintEchoMargin): two faint readings may err alike (the
+// dash of a part's last A lost in both, read E), a faint one and a sure
+// one hardly. The readings are kept this long, as a pass's values change
+// slowly.
 constexpr double EchoMarginThreshold = 0;
+constexpr double FaintEchoMargin = -2;
 constexpr double EchoSeconds = 600;
 // A part's confidence, from the margin its weakest character won by.
 double Confidence(double margin)
@@ -512,8 +518,9 @@ struct BeaconDecoder::State
     };
     std::vector<Echo> echoes;
     // Another reading of the same values, from audio heard apart from
-    // `from` to `to`: reported or not, as asked.
-    Echo *EchoOf(int part, const QString &digits, double from, double to, bool reported);
+    // `from` to `to`: reported or not, as asked, its margin over `above`.
+    Echo *EchoOf(int part, const QString &digits, double from, double to, bool reported,
+                 double above = -std::numeric_limits<double>::infinity());
     // Keeps a part heard: it takes the place of a reading of the same
     // stretch not reported.
     void Remember(Echo echo);
@@ -1674,12 +1681,13 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
         // Short of its margin, a part read alike elsewhere still passes.
         const double seconds = signal.SecondsAt(partEnd);
         const QString digits = part.part > 0 ? NormaliseCutNumbers(text) : QString();
-        const bool echoing = fits && part.part > 0 && margin > EchoMarginThreshold;
+        const bool echoing = fits && part.part > 0 && part.count > 1 && margin > FaintEchoMargin &&
+                             2 * part.clear > int(part.count);
         const Echo *echo = echoing && !surely && !reportedOrOver
                                ? EchoOf(part.part, digits, time, seconds, true)
                                : nullptr;
-        if (!echo && echoing && !surely && !reportedOrOver)
-            echo = EchoOf(part.part, digits, time, seconds, false);
+        if (!echo && echoing && margin > EchoMarginThreshold && !surely && !reportedOrOver)
+            echo = EchoOf(part.part, digits, time, seconds, false, EchoMarginThreshold);
         const double agreed = echo ? margin + echo->margin : margin;
         if (echoing && !surely && !echo && !reportedOrOver) {
             const int line = transmission ? transmission->line : transcript.For(callTime).id;
@@ -1742,11 +1750,12 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
 }
 
 BeaconDecoder::State::Echo *BeaconDecoder::State::EchoOf(int part, const QString &digits,
-                                                         double from, double to, bool reported)
+                                                         double from, double to, bool reported,
+                                                         double above)
 {
     const auto echo = std::ranges::find_if(echoes, [&](const Echo &e) {
         return e.reported == reported && e.record.part == part && e.digits == digits &&
-               !e.Over(from, to);
+               e.margin > above && !e.Over(from, to);
     });
     return echo != echoes.end() ? &*echo : nullptr;
 }

@@ -373,6 +373,7 @@ void TestBeaconDecoder::findsTheSpeedOfAWeakFastBeacon()
 void TestBeaconDecoder::vouchesForPartsHeardAlike_data()
 {
     QTest::addColumn<BeaconSimOptions>("options");
+    QTest::addColumn<int>("lost");
     // Two transmissions with the same values. In each, parts short of their
     // margin were not reported: one or both readings of the same values.
     const auto twice = [](BeaconSimOptions options) {
@@ -381,20 +382,30 @@ void TestBeaconDecoder::vouchesForPartsHeardAlike_data()
         return options;
     };
     QTest::newRow("weak and fast, three readings")
-        << twice({.snrDb = -9, .wpm = 30, .seed = 500002});
+        << twice({.snrDb = -9, .wpm = 30, .seed = 500002}) << 0;
     QTest::newRow("weak, drifting")
-        << twice({.snrDb = -9, .wpm = 20, .drift = true, .seed = 502006});
-    QTest::newRow("through a fade") << twice({.snrDb = 3, .wpm = 20, .fadeDb = 20, .seed = 501005});
+        << twice({.snrDb = -9, .wpm = 20, .drift = true, .seed = 502006}) << 0;
+    QTest::newRow("through a fade")
+        << twice({.snrDb = 3, .wpm = 20, .fadeDb = 20, .seed = 501005}) << 0;
+    // Here the reading of a part through a fade had a character just
+    // behind its rival; the other transmission's part was reported. A
+    // third part, heard once, stays lost.
+    QTest::newRow("through a fade, a reading behind")
+        << twice({.snrDb = 3, .wpm = 20, .fadeDb = 20, .seed = 501007}) << 1;
 }
 
 void TestBeaconDecoder::vouchesForPartsHeardAlike()
 {
     QFETCH(BeaconSimOptions, options);
+    QFETCH(int, lost);
     const SimulatedRecording recording = SimulateBeacon(options);
     std::vector<DecodedPart> parts = Decode(recording, 4096);
     // A reading vouched for later is reported then.
     std::ranges::stable_sort(parts, {}, &DecodedPart::timeSeconds);
-    QCOMPARE(Heard(parts), Sent(recording));
+    QStringList unheard = Sent(recording);
+    for (const QString &part : Heard(parts))
+        QVERIFY2(unheard.removeOne(part), qPrintable(part));
+    QCOMPARE(unheard.size(), lost);
     const auto calls = std::ranges::count(parts, 0, &DecodedPart::part);
     QCOMPARE(calls, options.transmissions);
 }
