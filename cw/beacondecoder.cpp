@@ -1495,7 +1495,7 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
     CallHeard lastCall; // the call sign heard last, as heard
     bool callHeard = false;
     const HeardPart *call = nullptr; // the call sign heard, while not yet reported
-    bool spanEnded = false;          // the stretch heard behind it, at a part far behind
+    bool spanEnded = false;          // its stretch ended at a part far behind
     // A part behind a call sign heard, with every character ahead of its rivals.
     const auto heardBehindCall = [&](const HeardPart &part) {
         return callHeard && part.part != 0 && part.margin > 0;
