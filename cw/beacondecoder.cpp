@@ -495,6 +495,10 @@ struct BeaconDecoder::State
     // Its line, unless that is long closed and gone.
     Line *LineOf(const Transmission &transmission) { return transcript.WithId(transmission.line); }
     void Close(Transmission &transmission);
+    // A part reported in a transmission, from `start` to `end` seconds, goes
+    // into its line as heard; that line, unless it is long closed and gone.
+    Line *Enter(Transmission &transmission, int part, double start, double end,
+                const QString &text);
     // Ends a transmission whose call sign proved another station's, taking
     // back the parts this search reported in it.
     void Supersede(Transmission &transmission);
@@ -1628,12 +1632,12 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
         if (!spans.empty() && !spanEnded)
             spans.back().second = std::max(spans.back().second, partEnd);
         const QString text = QString::fromLatin1(part.text.data(), qsizetype(part.text.size()));
+        const QString digits = part.part > 0 ? NormaliseCutNumbers(text) : QString();
         // A part too must be key-up between its marks: another station's
         // letters fill the gaps of a text that is not theirs.
-        const bool fits =
-            reading.KeyUpBetween(part.first, part.count) &&
-            reading.EndsClean(part.first, part.count) && reading.GapsSteady(part) &&
-            (part.part == 0 || HasShape(2 * part.part - 1, NormaliseCutNumbers(text)));
+        const bool fits = reading.KeyUpBetween(part.first, part.count) &&
+                          reading.EndsClean(part.first, part.count) && reading.GapsSteady(part) &&
+                          (part.part == 0 || HasShape(2 * part.part - 1, digits));
         // Reported by an earlier search, or in a transmission over: what
         // this search makes of it changes nothing.
         const bool reportedOrOver =
@@ -1680,7 +1684,6 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
              SnrDb(reading.OverNoise(part)) >= FadingWeighedSnrDb);
         // Short of its margin, a part read alike elsewhere still passes.
         const double seconds = signal.SecondsAt(partEnd);
-        const QString digits = part.part > 0 ? NormaliseCutNumbers(text) : QString();
         const bool echoing = fits && part.part > 0 && part.count > 1 && margin > FaintEchoMargin &&
                              2 * part.clear > int(part.count);
         const Echo *echo = echoing && !surely && !reportedOrOver
@@ -1726,14 +1729,7 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
         }
         if (reportedOrOver)
             continue;
-        transmission->parts.push_back({part.part, time});
-        transmission->lastEnd = std::max(transmission->lastEnd, seconds);
-        if (Line *line = LineOf(*transmission)) {
-            line->reported = true;
-            if (part.part > 0)
-                transcript.Hear(*line, {time, seconds, text, true});
-        }
-
+        Enter(*transmission, part.part, time, seconds, text);
         report(part, agreed);
         if (part.part == 0)
             continue;
@@ -1769,6 +1765,20 @@ void BeaconDecoder::State::Remember(Echo echo)
     echoes.push_back(std::move(echo));
 }
 
+Line *BeaconDecoder::State::Enter(Transmission &transmission, int part, double start, double end,
+                                  const QString &text)
+{
+    transmission.parts.push_back({part, start});
+    transmission.lastEnd = std::max(transmission.lastEnd, end);
+    Line *line = LineOf(transmission);
+    if (line) {
+        line->reported = true;
+        if (part > 0)
+            transcript.Hear(*line, {start, end, text, true});
+    }
+    return line;
+}
+
 void BeaconDecoder::State::ReportEcho(Echo &echo, double margin)
 {
     echo.reported = true;
@@ -1783,13 +1793,8 @@ void BeaconDecoder::State::ReportEcho(Echo &echo, double margin)
             pendingParts.push_back(*echo.callRecord);
         }
     }
-    transmission->parts.push_back({echo.record.part, echo.record.timeSeconds});
-    transmission->lastEnd = std::max(transmission->lastEnd, echo.end);
-    Line *heardLine = LineOf(*transmission);
-    if (heardLine) {
-        heardLine->reported = true;
-        transcript.Hear(*heardLine, {echo.record.timeSeconds, echo.end, echo.record.text, true});
-    }
+    const Line *heardLine =
+        Enter(*transmission, echo.record.part, echo.record.timeSeconds, echo.end, echo.record.text);
     pendingParts.push_back(echo.record);
     // A transmission the beacon has gone on from is over.
     if (!transmission->closed && (!heardLine || heardLine->closed ||
