@@ -86,6 +86,11 @@ double Confidence(double margin)
 }
 // Calls scoring under this share of one heard are not searched.
 constexpr double WeakCallShare = 0.3;
+// Calls whose units differ by this share or more are at clearly other speeds.
+constexpr double OtherSpeed = 0.2;
+// A call at a clearly other speed scoring this share of one heard over the
+// same audio rivals it.
+constexpr double RivalCallShare = 0.7;
 // Two call signs heard at once are one transmission's where the longer
 // takes no more than this share longer: fitted for its spacing, a call sign
 // takes as long at the faster speed, and through fast fades two searches
@@ -571,6 +576,8 @@ struct BeaconDecoder::State
         double station;
     };
     std::optional<Across> across;
+    // While calls over a call sign heard at another speed are searched.
+    bool overCallHeard = false;
 };
 
 BeaconDecoder::State::State(double sampleRate, BeaconDecoderOptions decoderOptions)
@@ -907,7 +914,7 @@ BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final,
         // Only calls at about the same speed hide each other: a call at the
         // wrong speed may score high over the right one.
         const bool overlaps = std::any_of(calls.begin(), calls.end(), [&](const CallCandidate &c) {
-            return std::abs(c.unit / candidate.unit - 1) < 0.2 &&
+            return std::abs(c.unit / candidate.unit - 1) < OtherSpeed &&
                    candidate.start < c.start + callUnits * c.unit &&
                    c.start < candidate.start + callUnits * candidate.unit;
         });
@@ -945,7 +952,12 @@ BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final,
     // strongest first; a call inside a transmission already heard is none.
     std::sort(calls.begin(), calls.end(),
               [](const CallCandidate &a, const CallCandidate &b) { return a.score > b.score; });
-    std::vector<std::pair<double, double>> heard;
+    // The stretches of transmissions heard, each with its call's unit and score.
+    struct HeardSpan
+    {
+        double from, to, unit, score;
+    };
+    std::vector<HeardSpan> heard;
     // A beacon keeps its speed: a few speeds are searched at most, so that
     // another station's many near-calls cost little.
     constexpr int MaxSpeeds = 3;
@@ -960,12 +972,32 @@ BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final,
         const double unit = calls.front().unit;
         const double score = calls.front().score;
         std::vector<CallCandidate> group, rest;
+        bool overHeard = false; // a call of the group lies over a call sign heard
         for (const CallCandidate &c : calls) {
-            const bool inside = std::any_of(heard.begin(), heard.end(), [&](const auto &span) {
-                return c.start + callUnits * c.unit > span.first && c.start < span.second;
-            });
-            if (!inside)
-                (std::abs(c.unit / unit - 1) < 0.06 ? group : rest).push_back(c);
+            bool inside = false, over = false;
+            for (const HeardSpan &span : heard) {
+                if (c.start + callUnits * c.unit <= span.from || c.start >= span.to)
+                    continue;
+                // A call at a clearly other speed over a call sign heard, and
+                // scoring nearly as high, is another reading of the same
+                // audio, not one inside its transmission: a slow call fits a
+                // fast call sign and the text after it nearly as well, and
+                // may score higher.
+                if (std::abs(c.unit / span.unit - 1) >= OtherSpeed &&
+                    c.start < span.from + callUnits * span.unit &&
+                    c.score >= RivalCallShare * span.score)
+                    over = true;
+                else
+                    inside = true;
+            }
+            if (inside)
+                continue;
+            if (std::abs(c.unit / unit - 1) < 0.06) {
+                group.push_back(c);
+                overHeard = overHeard || over;
+            } else {
+                rest.push_back(c);
+            }
         }
         calls = std::move(rest);
         if (group.empty())
@@ -989,19 +1021,25 @@ BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final,
                 following = signal;
                 CapByEnvelope(*following, true);
             }
+            overCallHeard = overHeard;
             spans = DecodeCalls(*following, group, final, Refinements);
+            overCallHeard = false;
         }
-        heard.insert(heard.end(), spans.begin(), spans.end());
+        for (const auto &[from, to] : spans)
+            heard.push_back({from, to, unit, score});
         if (!spans.empty())
             weakest = std::max(weakest, WeakCallShare * score);
         // No call heard at this speed: the next try is at a clearly other one.
         if (spans.empty()) {
             std::erase_if(calls, [unit](const CallCandidate &c) {
-                return std::abs(c.unit / unit - 1) < 0.2;
+                return std::abs(c.unit / unit - 1) < OtherSpeed;
             });
         }
     }
-    return heard;
+    std::vector<std::pair<double, double>> stretches;
+    for (const HeardSpan &span : heard)
+        stretches.emplace_back(span.from, span.to);
+    return stretches;
 }
 
 std::vector<std::pair<double, double>>
@@ -1504,6 +1542,13 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
     const auto heardBehindCall = [&](const HeardPart &part) {
         return callHeard && part.part != 0 && part.margin > 0;
     };
+    // Key-up between its marks, ending clean and its gaps steady, as the
+    // beacon keys: another station's letters fill the gaps of a text that
+    // is not theirs.
+    const auto keyedAsBeacon = [&](const HeardPart &part) {
+        return reading.KeyUpBetween(part.first, part.count) &&
+               reading.EndsClean(part.first, part.count) && reading.GapsSteady(part);
+    };
     // A part's record, in the transmission of that line.
     const auto record = [&](const HeardPart &part, double margin, int line) {
         const size_t from = size_t(std::clamp(clock.Position(part.start), 0.0, clock.samples - 1));
@@ -1581,9 +1626,14 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
             // A path may stop inside the call sign when the audio does.
             // Behind a call sign heard on the other track, this one may lie
             // on another station: its letters need not read as the call.
+            // Over a call sign heard at another speed, every letter must beat
+            // its rivals, keyed as the beacon keys: another station's letters
+            // read as call signs at many speeds.
             callHeard = part.count == CallSignLetters().size() &&
                         (across || (part.clear >= int(CallSignLetters().size()) - 2 &&
-                                    reading.CallFits(part.first)));
+                                    reading.CallFits(part.first))) &&
+                        (!overCallHeard ||
+                         (part.clear == int(CallSignLetters().size()) && keyedAsBeacon(part)));
             callTime = time;
             // A transmission is keyed at one speed: of two call signs heard
             // at once, one taking longer or shorter to send than the other,
@@ -1633,11 +1683,8 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
             spans.back().second = std::max(spans.back().second, partEnd);
         const QString text = QString::fromLatin1(part.text.data(), qsizetype(part.text.size()));
         const QString digits = part.part > 0 ? NormaliseCutNumbers(text) : QString();
-        // A part too must be key-up between its marks: another station's
-        // letters fill the gaps of a text that is not theirs.
-        const bool fits = reading.KeyUpBetween(part.first, part.count) &&
-                          reading.EndsClean(part.first, part.count) && reading.GapsSteady(part) &&
-                          (part.part == 0 || HasShape(2 * part.part - 1, digits));
+        const bool fits =
+            keyedAsBeacon(part) && (part.part == 0 || HasShape(2 * part.part - 1, digits));
         // Reported by an earlier search, or in a transmission over: what
         // this search makes of it changes nothing.
         const bool reportedOrOver =

@@ -88,7 +88,8 @@ class TestBeaconDecoder : public QObject
 private Q_SLOTS:
     void decodesBeacon_data();
     void decodesBeacon();
-    void findsTheSpeedOfAWeakFastBeacon();
+    void findsTheSpeed_data();
+    void findsTheSpeed();
     void vouchesForPartsHeardAlike_data();
     void vouchesForPartsHeardAlike();
     void textReadsWhatWasHeard_data();
@@ -355,19 +356,37 @@ void TestBeaconDecoder::decodesBeacon()
     QCOMPARE(calls, options.transmissions);
 }
 
-// Here a call sign stretched to twice its length over the parts scores high;
-// the speed must still come out right.
-void TestBeaconDecoder::findsTheSpeedOfAWeakFastBeacon()
+// A call sign read at another speed, over the parts or over the call sign
+// heard, may score high; the speed must still come out right, and the parts
+// sent (the first `heard` of them) come at it.
+void TestBeaconDecoder::findsTheSpeed_data()
 {
-    BeaconSimOptions options;
-    options.snrDb = -6;
-    options.wpm = 30;
-    options.seed = 1003;
+    QTest::addColumn<BeaconSimOptions>("options");
+    QTest::addColumn<int>("heard");
+    // A call sign stretched to twice its length over the parts.
+    QTest::newRow("weak and fast, a slow call over the parts")
+        << BeaconSimOptions{.snrDb = -6, .wpm = 30, .seed = 1003} << 3;
+    // A call at 10 WPM, from the call sign on over the text, scores higher
+    // than the call sign at 35 WPM: the transmission was once read at 10.
+    QTest::newRow("35 WPM, a slow call scoring higher")
+        << BeaconSimOptions{.snrDb = 0, .wpm = 35, .seed = 600050} << 4;
+    // A call at 13 WPM over the call sign reads every letter of it, though
+    // not keyed as the beacon keys: it once took the transmission's place.
+    QTest::newRow("through a fade, a slow call reading every letter")
+        << BeaconSimOptions{.snrDb = 0, .wpm = 20, .fadeDb = 20, .seed = 1595} << 1;
+}
+
+void TestBeaconDecoder::findsTheSpeed()
+{
+    QFETCH(BeaconSimOptions, options);
+    QFETCH(int, heard);
     const SimulatedRecording recording = SimulateBeacon(options);
     const std::vector<DecodedPart> parts = Decode(recording, 4096);
-    QCOMPARE(Heard(parts), Sent(recording));
-    for (const DecodedPart &part : parts)
-        QVERIFY2(std::abs(part.speedWpm - 30) < 2, qPrintable(QString::number(part.speedWpm)));
+    QCOMPARE(Heard(parts), Sent(recording).mid(0, heard));
+    for (const DecodedPart &part : parts) {
+        QVERIFY2(std::abs(part.speedWpm - options.wpm) < 2,
+                 qPrintable(QString::number(part.speedWpm)));
+    }
 }
 
 void TestBeaconDecoder::vouchesForPartsHeardAlike_data()
@@ -464,91 +483,129 @@ void TestBeaconDecoder::textReadsWhatWasHeard()
 void TestBeaconDecoder::nothingWrongReported_data()
 {
     QTest::addColumn<BeaconSimOptions>("options");
+    QTest::addColumn<bool>("live"); // fed as a receiver feeds it
     // In each, a null once took elements of a character beside a word gap,
     // and what was left was reported as another character.
     QTest::newRow("fade, slow: A heard as T")
-        << BeaconSimOptions{.snrDb = 10, .wpm = 12, .fadeDb = 20, .seed = 1016};
+        << BeaconSimOptions{.snrDb = 10, .wpm = 12, .fadeDb = 20, .seed = 1016} << false;
     QTest::newRow("fade: 1 heard as 2")
-        << BeaconSimOptions{.snrDb = 10, .wpm = 20, .fadeDb = 20, .seed = 1091};
+        << BeaconSimOptions{.snrDb = 10, .wpm = 20, .fadeDb = 20, .seed = 1091} << false;
     QTest::newRow("fade, fast: 1 heard as 2")
-        << BeaconSimOptions{.snrDb = 6, .wpm = 30, .fadeDb = 20, .seed = 1185};
+        << BeaconSimOptions{.snrDb = 6, .wpm = 30, .fadeDb = 20, .seed = 1185} << false;
     // In these the level came from strong marks beside the null, and a
     // character's weak elements there looked key-up.
     QTest::newRow("fade: 4 heard as A")
-        << BeaconSimOptions{.snrDb = 6, .wpm = 20, .fadeDb = 20, .seed = 70027};
+        << BeaconSimOptions{.snrDb = 6, .wpm = 20, .fadeDb = 20, .seed = 70027} << false;
     QTest::newRow("fade, fast: 0 heard as 1")
-        << BeaconSimOptions{.snrDb = 6, .wpm = 30, .fadeDb = 20, .seed = 70028};
+        << BeaconSimOptions{.snrDb = 6, .wpm = 30, .fadeDb = 20, .seed = 70028} << false;
     // Here a null took the first dots of a 4 and left a pause before the
     // rest of it, a U.
     QTest::newRow("fade: 4 heard as U after a pause")
-        << BeaconSimOptions{.snrDb = 6, .wpm = 20, .fadeDb = 20, .seed = 1578};
+        << BeaconSimOptions{.snrDb = 6, .wpm = 20, .fadeDb = 20, .seed = 1578} << false;
     // A faint part through the fade's nulls whose weakest character beats
     // the rivals the beacon sends there by the wider margin, but not by
     // much against others: its keyed level is too low to be weighed so.
     QTest::newRow("faint fade: 1 2 V3 heard as 1 1 33")
-        << BeaconSimOptions{.snrDb = -3, .wpm = 12, .fadeDb = 20, .seed = 1523};
+        << BeaconSimOptions{.snrDb = -3, .wpm = 12, .fadeDb = 20, .seed = 1523} << false;
     // A null took the last character of a two-character field at the end
     // of a part, and the field left read whole.
     QTest::newRow("fade, slow: 1 0 2V heard as 1 0 2")
-        << BeaconSimOptions{.snrDb = -6, .wpm = 12, .fadeDb = 20, .seed = 1532};
+        << BeaconSimOptions{.snrDb = -6, .wpm = 12, .fadeDb = 20, .seed = 1532} << false;
     QTest::newRow("fade, fast: 1 1U 3B heard as 1 1U 3")
-        << BeaconSimOptions{.snrDb = 0, .wpm = 30, .fadeDb = 20, .seed = 40417};
+        << BeaconSimOptions{.snrDb = 0, .wpm = 30, .fadeDb = 20, .seed = 40417} << false;
     // A letter gap read as a word gap, between fragments of characters that
     // a null or the noise broke: a field shorter than the one sent.
     QTest::newRow("fade: a letter gap read as a word gap")
-        << BeaconSimOptions{.snrDb = -9, .wpm = 20, .fadeDb = 20, .seed = 1621};
+        << BeaconSimOptions{.snrDb = -9, .wpm = 20, .fadeDb = 20, .seed = 1621} << false;
     QTest::newRow("weak, drifting: a letter gap read as a word gap")
-        << BeaconSimOptions{.snrDb = -12, .wpm = 20, .drift = true, .seed = 1391};
+        << BeaconSimOptions{.snrDb = -12, .wpm = 20, .drift = true, .seed = 1391} << false;
     // In each, letters of a station 80 to 400 Hz away once made a part the
     // beacon did not send (the one named).
-    QTest::newRow("another station: 1 17 2") << BeaconSimOptions{
-        .snrDb = -6, .wpm = 20, .otherStation = true, .transmissions = 2, .seed = 13};
-    QTest::newRow("another station: 1 05 20") << BeaconSimOptions{
-        .snrDb = 0, .wpm = 20, .otherStation = true, .transmissions = 2, .seed = 29};
-    QTest::newRow("another station: 2 111 211") << BeaconSimOptions{
-        .snrDb = 0, .wpm = 20, .otherStation = true, .transmissions = 2, .seed = 34};
+    QTest::newRow("another station: 1 17 2") << BeaconSimOptions{.snrDb = -6,
+                                                                 .wpm = 20,
+                                                                 .otherStation = true,
+                                                                 .transmissions = 2,
+                                                                 .seed = 13}
+                                             << false;
+    QTest::newRow("another station: 1 05 20") << BeaconSimOptions{.snrDb = 0,
+                                                                  .wpm = 20,
+                                                                  .otherStation = true,
+                                                                  .transmissions = 2,
+                                                                  .seed = 29}
+                                              << false;
+    QTest::newRow("another station: 2 111 211") << BeaconSimOptions{.snrDb = 0,
+                                                                    .wpm = 20,
+                                                                    .otherStation = true,
+                                                                    .transmissions = 2,
+                                                                    .seed = 34}
+                                                << false;
     // Keying that jitters by a tenth of each element and gap: a character
     // stretched or squeezed out of its pattern once fitted another's better.
     QTest::newRow("jittered keying: 0 heard as 9")
-        << BeaconSimOptions{.snrDb = 0, .wpm = 12, .jitter = 0.1, .seed = 5026};
+        << BeaconSimOptions{.snrDb = 0, .wpm = 12, .jitter = 0.1, .seed = 5026} << false;
     QTest::newRow("jittered keying, drifting: 0 heard as 9")
-        << BeaconSimOptions{.snrDb = 6, .wpm = 20, .jitter = 0.1, .drift = true, .seed = 5240};
+        << BeaconSimOptions{.snrDb = 6, .wpm = 20, .jitter = 0.1, .drift = true, .seed = 5240}
+        << false;
     QTest::newRow("jittered keying, fast: 6 heard as B")
-        << BeaconSimOptions{.snrDb = -3, .wpm = 30, .jitter = 0.1, .seed = 5150};
+        << BeaconSimOptions{.snrDb = -3, .wpm = 30, .jitter = 0.1, .seed = 5150} << false;
     // One character read as two of the same field, a gap within it taken
     // for a letter gap: each of the two beat its own rivals by far.
-    QTest::newRow("fast: 7 heard as TB") << BeaconSimOptions{.snrDb = 0, .wpm = 25, .seed = 91014};
+    QTest::newRow("fast: 7 heard as TB")
+        << BeaconSimOptions{.snrDb = 0, .wpm = 25, .seed = 91014} << false;
     QTest::newRow("jittered keying: 3 heard as VT")
-        << BeaconSimOptions{.snrDb = 6, .wpm = 12, .jitter = 0.1, .seed = 5032};
+        << BeaconSimOptions{.snrDb = 6, .wpm = 12, .jitter = 0.1, .seed = 5032} << false;
     QTest::newRow("jittered keying, drifting: 4 heard as EU")
-        << BeaconSimOptions{.snrDb = 6, .wpm = 12, .jitter = 0.1, .drift = true, .seed = 5214};
+        << BeaconSimOptions{.snrDb = 6, .wpm = 12, .jitter = 0.1, .drift = true, .seed = 5214}
+        << false;
     // Here the one character filling the pair's room was left out of its
     // rivals, being the digit of the pair's first letter (V, a cut 3).
-    QTest::newRow("jittered keying, another station: 3 heard as VT") << BeaconSimOptions{
-        .snrDb = 3, .wpm = 20, .jitter = 0.1, .otherStation = true, .seed = 5659};
+    QTest::newRow("jittered keying, another station: 3 heard as VT")
+        << BeaconSimOptions{.snrDb = 3,
+                            .wpm = 20,
+                            .jitter = 0.1,
+                            .otherStation = true,
+                            .seed = 5659}
+        << false;
     // A battery's field is a byte: three octal digits never begin with 4.
     QTest::newRow("weak and fast: a byte heard as 4V6")
-        << BeaconSimOptions{.snrDb = -9, .wpm = 30, .seed = 1220};
+        << BeaconSimOptions{.snrDb = -9, .wpm = 30, .seed = 1220} << false;
     // Letters keyed farther apart than three units, read at the slower
     // speed the call sign's template fitted best: characters heard as
     // others of about their length (a 1 as 0, a 2 as 1, a U as V).
-    QTest::newRow("letter gaps of four units: 1 heard as 0") << BeaconSimOptions{
-        .snrDb = 0, .wpm = 12, .letterGapUnits = 4, .wordGapUnits = 8, .seed = 210015};
+    QTest::newRow("letter gaps of four units: 1 heard as 0")
+        << BeaconSimOptions{.snrDb = 0,
+                            .wpm = 12,
+                            .letterGapUnits = 4,
+                            .wordGapUnits = 8,
+                            .seed = 210015}
+        << false;
     QTest::newRow("Farnsworth spacing, another station") << BeaconSimOptions{.snrDb = -6,
                                                                              .wpm = 30,
                                                                              .letterGapUnits = 5,
                                                                              .wordGapUnits = 10,
                                                                              .otherStation = true,
-                                                                             .seed = 210357};
+                                                                             .seed = 210357}
+                                                         << false;
     // The other station's track read a call sign out of its letters a second
     // before the beacon's, at 13 WPM against 10, and a part behind it was
     // taken for a part of the beacon's transmission.
     QTest::newRow("slow, another station: a call sign read at another speed")
-        << BeaconSimOptions{.snrDb = 0, .wpm = 10, .otherStation = true, .seed = 400018};
+        << BeaconSimOptions{.snrDb = 0, .wpm = 10, .otherStation = true, .seed = 400018} << false;
     // Here the other station's track, searched first, heard such a call sign
     // and reported a part behind it before the beacon's call sign came.
     QTest::newRow("another station: a call sign read at another speed, searched first")
-        << BeaconSimOptions{.snrDb = -6, .wpm = 20, .otherStation = true, .seed = 61566};
+        << BeaconSimOptions{.snrDb = -6, .wpm = 20, .otherStation = true, .seed = 61566} << false;
+
+    // Live, the other station's track heard a call sign at 15 WPM out of its
+    // letters, and a call at 11 WPM over it, searched as another reading of
+    // the same audio, read a part behind it.
+    QTest::newRow("live, another station: a call over one read at another speed")
+        << BeaconSimOptions{.snrDb = -9,
+                            .wpm = 12,
+                            .otherStation = true,
+                            .trailSeconds = 12,
+                            .seed = 1784}
+        << true;
 }
 
 // A part is reported only when it was heard: one that went through a null
@@ -557,10 +614,18 @@ void TestBeaconDecoder::nothingWrongReported_data()
 void TestBeaconDecoder::nothingWrongReported()
 {
     QFETCH(BeaconSimOptions, options);
+    QFETCH(bool, live);
     const SimulatedRecording recording = SimulateBeacon(options);
+    std::vector<DecodedPart> parts;
+    if (live)
+        FeedAsReceiver(recording, [&](const BeaconDecoder &, const DecodedPart &part) {
+            parts.push_back(part);
+        });
+    else
+        parts = Decode(recording, 4096);
     const QStringList sent = Sent(recording);
     QStringList notSent;
-    for (const QString &part : Heard(Decode(recording, 4096))) {
+    for (const QString &part : Heard(parts)) {
         if (!sent.contains(part))
             notSent.append(part);
     }
