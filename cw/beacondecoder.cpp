@@ -1724,21 +1724,25 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
                                   : part.margin;
         // Through a fade, a part clear of the noise also passes where it
         // beats the rivals the beacon may send there by a wider margin.
-        const bool surely =
-            margin >= needed ||
-            (kind == Weighing::Fade && part.part != 0 &&
-             std::min(part.weighedMargin, endMargin) >= FadingWeighedMarginThreshold &&
-             SnrDb(reading.OverNoise(part)) >= FadingWeighedSnrDb);
+        const double weighedThrough = std::min(part.weighedMargin, endMargin);
+        const bool weighedPasses = kind == Weighing::Fade && part.part != 0 &&
+                                   weighedThrough >= FadingWeighedMarginThreshold &&
+                                   SnrDb(reading.OverNoise(part)) >= FadingWeighedSnrDb;
+        const bool surely = margin >= needed || weighedPasses;
+        // The margin it was heard by, that its confidence says: the one it
+        // passed with.
+        const double heardMargin = margin < needed && weighedPasses ? weighedThrough : margin;
         // Short of its margin, a part read alike elsewhere still passes.
         const double seconds = signal.SecondsAt(partEnd);
         const bool echoing = fits && part.part > 0 && part.count > 1 && margin > FaintEchoMargin &&
                              2 * part.clear > int(part.count);
+        // Heard alike, the two readings together must beat their rivals.
         const Echo *echo = echoing && !surely && !reportedOrOver
-                               ? EchoOf(part.part, digits, time, seconds, true)
+                               ? EchoOf(part.part, digits, time, seconds, true, -margin)
                                : nullptr;
         if (!echo && echoing && margin > EchoMarginThreshold && !surely && !reportedOrOver)
             echo = EchoOf(part.part, digits, time, seconds, false, EchoMarginThreshold);
-        const double agreed = echo ? margin + echo->margin : margin;
+        const double agreed = echo ? margin + echo->margin : heardMargin;
         if (echoing && !surely && !echo && !reportedOrOver) {
             const int line = transmission ? transmission->line : transcript.For(callTime).id;
             Remember(
@@ -1782,12 +1786,12 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
             continue;
         // Readings of the same values kept short of their margin pass now.
         const DecodedPart reported = pendingParts.back();
-        while (Echo *kept = EchoOf(part.part, digits, time, seconds, false))
-            ReportEcho(*kept, margin + kept->margin);
+        while (Echo *kept = EchoOf(part.part, digits, time, seconds, false, -agreed))
+            ReportEcho(*kept, agreed + kept->margin);
         transmission =
             &*std::ranges::find(transmissions, reported.transmission, &Transmission::line);
         if (echoing)
-            Remember({reported, std::nullopt, lastCall, callTime, seconds, digits, margin, true});
+            Remember({reported, std::nullopt, lastCall, callTime, seconds, digits, agreed, true});
     }
     return spans;
 }

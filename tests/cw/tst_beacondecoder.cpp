@@ -103,6 +103,8 @@ private Q_SLOTS:
     void readsNothingOverAPartReported();
     void partCarriesWhereAndHow_data();
     void partCarriesWhereAndHow();
+    void confidenceSaysHeard_data();
+    void confidenceSaysHeard();
     void blockSizeDoesNotMatter();
     void nothingFromNoise_data();
     void nothingFromNoise();
@@ -833,6 +835,33 @@ void TestBeaconDecoder::partCarriesWhereAndHow()
         QVERIFY(std::abs(parts[i].timeSeconds - sent.timeSeconds) < 0.1);
         QCOMPARE(parts[i].text, QString::fromStdString(sent.text));
     }
+}
+
+// A part reported carries a confidence over one half: it was heard.
+void TestBeaconDecoder::confidenceSaysHeard_data()
+{
+    QTest::addColumn<BeaconSimOptions>("options");
+    const auto fading = [](double wpm, std::uint64_t seed) {
+        return BeaconSimOptions{.snrDb = 3,
+                                .wpm = wpm,
+                                .fadeDb = 20,
+                                .transmissions = 3,
+                                .changeChance = 0.2,
+                                .seed = seed};
+    };
+    // A part that passed on its rivals weighed as the beacon sends them
+    // once lent its plain margin, under nought, to a reading it vouched for.
+    QTest::newRow("fading, vouched for by a part weighed") << fading(20, 410075);
+    // A faint reading beside one that two faint readings had vouched for
+    // once passed, the margins of the two together under nought.
+    QTest::newRow("fading, beside a part vouched for") << fading(12, 410025);
+}
+
+void TestBeaconDecoder::confidenceSaysHeard()
+{
+    QFETCH(BeaconSimOptions, options);
+    for (const DecodedPart &part : Decode(SimulateBeacon(options), 4096))
+        QVERIFY2(part.confidence > 0.5, qPrintable(part.text));
 }
 
 void TestBeaconDecoder::blockSizeDoesNotMatter()
