@@ -60,8 +60,12 @@ constexpr int MostCallLetters = 5;
 // the rivals the beacon may send there by FadingWeighedMarginThreshold,
 // and the others by that less OffGrammarRivalPenalty. Fainter than that,
 // a part whose nulls sank into the noise reads as well-formed wrong ones.
+// Where the keyed level stands at ClearFadeSnrDb or more, the weighed
+// margin a steady part needs will do: so weighed, such parts were misread
+// about as often as their confidence says.
 constexpr double FadingWeighedMarginThreshold = 3.0;
 constexpr double FadingWeighedSnrDb = -4;
+constexpr double ClearFadeSnrDb = 3;
 // A part short of its margin still gives the text its reading unless a
 // character falls this far behind its rival: further behind, the reading
 // was mostly another station's letters or noise after the transmission.
@@ -1725,9 +1729,11 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
         // Through a fade, a part clear of the noise also passes where it
         // beats the rivals the beacon may send there by a wider margin.
         const double weighedThrough = std::min(part.weighedMargin, endMargin);
-        const bool weighedPasses = kind == Weighing::Fade && part.part != 0 &&
-                                   weighedThrough >= FadingWeighedMarginThreshold &&
-                                   SnrDb(reading.OverNoise(part)) >= FadingWeighedSnrDb;
+        const double keyedDb = SnrDb(reading.OverNoise(part));
+        const bool weighedPasses =
+            kind == Weighing::Fade && part.part != 0 && keyedDb >= FadingWeighedSnrDb &&
+            weighedThrough >=
+                (keyedDb >= ClearFadeSnrDb ? PartMarginThreshold : FadingWeighedMarginThreshold);
         const bool surely = margin >= needed || weighedPasses;
         // The margin it was heard by, that its confidence says: the one it
         // passed with.

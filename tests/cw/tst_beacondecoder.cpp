@@ -223,6 +223,11 @@ void TestBeaconDecoder::decodesBeacon_data()
                             .transmissions = 3,
                             .changeChance = 0.2,
                             .seed = 400677};
+    // Through a fade with the keyed level clear of the noise, a part whose
+    // weakest character beats the rivals the beacon sends there by 2 nats,
+    // as a steady part must, but not by 3.
+    QTest::newRow("fade, fast, a clear part weighed as the beacon sends")
+        << BeaconSimOptions{.snrDb = 10, .wpm = 30, .fadeDb = 20, .seed = 40322};
     // A tone that starts to drift fast, with the other track on its skirt:
     // no station ended there, and the tracks must not trade.
     QTest::newRow("Doppler, a track on the skirt")
