@@ -1727,7 +1727,8 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
                                   ? reading.JitteredMargin(part.first, part.count)
                                   : part.margin;
         // Through a fade, a part clear of the noise also passes where it
-        // beats the rivals the beacon may send there by a wider margin.
+        // beats the rivals the beacon may send there: by a wider margin, or
+        // where its keyed level stands clear, by a steady part's.
         const double weighedThrough = std::min(part.weighedMargin, endMargin);
         const double keyedDb = SnrDb(reading.OverNoise(part));
         const bool weighedPasses =
