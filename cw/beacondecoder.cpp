@@ -412,15 +412,18 @@ struct BeaconDecoder::State
     // Returns the stretches of baseband samples the transmissions heard cover.
     // Each refinement takes the level from the marks heard and searches again,
     // with the keying weight the first search chose (`weight`, of
-    // WeightSteps; -1: to choose).
+    // WeightSteps; -1: to choose). `overCallHeard`: the calls lie over a
+    // call sign heard at another speed.
     std::vector<std::pair<double, double>>
     DecodeCalls(const TrackSignal &signal, const std::vector<CallCandidate> &calls, bool final,
-                int refinements, const std::vector<std::uint8_t> &marksBefore = {},
-                int weight = -1);
+                int refinements, bool overCallHeard = false,
+                const std::vector<std::uint8_t> &marksBefore = {}, int weight = -1);
     std::pair<TrackSignal, bool> LevelFromMarks(const TrackSignal &signal,
                                                 const std::vector<std::uint8_t> &mask) const;
-    std::vector<std::pair<double, double>>
-    ReportParts(const Reading &reading, const SearchClock &clock, const TrackSignal &signal);
+    std::vector<std::pair<double, double>> ReportParts(const Reading &reading,
+                                                       const SearchClock &clock,
+                                                       const TrackSignal &signal,
+                                                       bool overCallHeard);
     // Behind a call sign heard on the other track, whether at baseband
     // sample `at` this track follows a tone that drifted past the station it
     // lay on during the call sign, where the other track lies now. Another
@@ -580,8 +583,6 @@ struct BeaconDecoder::State
         double station;
     };
     std::optional<Across> across;
-    // While calls over a call sign heard at another speed are searched.
-    bool overCallHeard = false;
 };
 
 BeaconDecoder::State::State(double sampleRate, BeaconDecoderOptions decoderOptions)
@@ -1025,9 +1026,7 @@ BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final,
                 following = signal;
                 CapByEnvelope(*following, true);
             }
-            overCallHeard = overHeard;
-            spans = DecodeCalls(*following, group, final, Refinements);
-            overCallHeard = false;
+            spans = DecodeCalls(*following, group, final, Refinements, overHeard);
         }
         for (const auto &[from, to] : spans)
             heard.push_back({from, to, unit, score});
@@ -1429,7 +1428,7 @@ BeaconDecoder::State::LevelFromMarks(const TrackSignal &signal,
 
 std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
     const TrackSignal &signal, const std::vector<CallCandidate> &calls, bool final, int refinements,
-    const std::vector<std::uint8_t> &marksBefore, int weight)
+    bool overCallHeard, const std::vector<std::uint8_t> &marksBefore, int weight)
 {
     SearchClock clock(signal.llrPrefix, calls);
     if (clock.steps < 100)
@@ -1502,13 +1501,13 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
         }
         if (mask != marksBefore) {
             const auto [refined, fading] = LevelFromMarks(signal, mask);
-            return DecodeCalls(refined, searched, final, fading ? refinements - 1 : 0, mask,
-                               weight);
+            return DecodeCalls(refined, searched, final, fading ? refinements - 1 : 0,
+                               overCallHeard, mask, weight);
         }
     }
     const Reading reading(clock, signal, std::move(*path), final, grammar, sendableAt, keyed,
                           smoothedLevels);
-    return ReportParts(reading, clock, signal);
+    return ReportParts(reading, clock, signal, overCallHeard);
 }
 
 bool BeaconDecoder::State::TradedStations(const TrackSignal &signal, double at) const
@@ -1530,7 +1529,8 @@ bool BeaconDecoder::State::TradedStations(const TrackSignal &signal, double at) 
 // returns the stretches of baseband samples the transmissions heard cover.
 std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const Reading &reading,
                                                                          const SearchClock &clock,
-                                                                         const TrackSignal &signal)
+                                                                         const TrackSignal &signal,
+                                                                         bool overCallHeard)
 {
     std::vector<std::pair<double, double>> spans;
     const std::vector<HeardChar> &heard = reading.Heard();
