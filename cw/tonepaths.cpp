@@ -234,6 +234,7 @@ void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float>
 {
     const size_t frames = a.size();
     constexpr size_t Span = 12;       // spectra a hop takes at most
+    constexpr size_t SlowSpan = 40;   // spectra a slow trade takes at most: 1.3 s
     constexpr int HopBins = 4;        // bins a hop covers at least
     constexpr size_t Look = 30;       // spectra each side where a station must be keyed
     constexpr size_t Linger = 30;     // spectra a path stays after its station's last hop
@@ -250,6 +251,12 @@ void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float>
     const auto keyed = [&](int bin, size_t from, size_t to) {
         return loudest(bin, from, to) > KeyedLevel;
     };
+    // Whether a path keeps within a bin over spectra [from, to).
+    const auto still = [&](const std::vector<int> &x, size_t from, size_t to) {
+        const auto [low, high] = std::minmax_element(
+            x.begin() + std::ptrdiff_t(from), x.begin() + std::ptrdiff_t(std::min(to, frames)));
+        return *high - *low <= 1;
+    };
     // Whether a path moves across [f, g] as it moved the second before and
     // moves the second after, sweeping one way: a tone near closest
     // approach moves four bins a span and more for seconds on end, and
@@ -259,78 +266,89 @@ void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float>
         if (f < Look || g + Look >= frames)
             return false;
         const double move = x[g] - x[f];
-        const double before = double(x[f] - x[f - Look]) * Span / Look;
-        const double after = double(x[g + Look] - x[g]) * Span / Look;
+        const double before = double(x[f] - x[f - Look]) * double(g - f) / Look;
+        const double after = double(x[g + Look] - x[g]) * double(g - f) / Look;
         return before * move > 0 && after * move > 0 &&
                std::min(std::abs(before), std::abs(after)) >= SweepBins;
     };
-    for (size_t f = 0; f + Span < frames; ++f) {
-        const size_t g = f + Span;
-        for (const bool first : {true, false}) {
-            std::vector<int> &x = first ? a : b;
-            std::vector<int> &y = first ? b : a;
-            // x arrives where y was, and y has left.
-            if (std::abs(x[g] - x[f]) < HopBins || std::abs(y[g] - y[f]) < HopBins ||
-                std::abs(x[g] - y[f]) > 2 || sweeping(x, f, g) || sweeping(y, f, g))
-                continue;
-            const size_t before = f > Look ? f - Look : 0;
-            // Where x's hop began, and the spectra before that.
-            const int toward = x[g] > x[f] ? 1 : -1;
-            size_t start = f;
-            while (start >= 2 && (x[start] - x[start - 2]) * toward > 0)
-                --start;
-            const size_t earlier = start > Look ? start - Look : 0;
-            // Beside a tone drifting fast, the next path may ride its skirt:
-            // the two then move together, which is no hop. But where both
-            // lay still before, and the station x sat on fell silent, that
-            // station's transmission ended: x took the other station and
-            // pushed y off it, and is the louder now. No drift starts that
-            // fast; the skirt a path rode beside a strong tone falls silent
-            // too as the tone drifts on from a word gap, but the tone stays
-            // the louder.
-            const bool together = std::abs((y[g] - y[f]) - (x[g] - x[f])) <= 2;
-            // Both lay still over the span before `at`, and x's station
-            // there, keyed from `from` on, is silent after the hop.
-            const auto stationEnded = [&](size_t at, size_t from) {
-                return at >= Span && std::abs(x[at] - x[at - Span]) <= 1 &&
-                       std::abs(y[at] - y[at - Span]) <= 1 && keyed(x[at], from, at + 1) &&
-                       !keyed(x[at], g, g + Look) &&
-                       loudest(x[g], g, g + Look) > loudest(y[g], g, g + Look);
-            };
-            const bool leftEnded = stationEnded(f, before);
-            // Or x slid there after its station's last mark, as cheaply as a
-            // drift but through silence, pushing y ahead of it.
-            const auto slidThroughSilence = [&] {
-                for (size_t h = start + 1; h < g; ++h) {
-                    const bool between = std::abs(x[h] - x[start]) > 2 && std::abs(x[h] - x[g]) > 2;
-                    if (between && levels[h * Bins + size_t(x[h])] > KeyedLevel)
-                        return false;
+    // Quick hops first, then slower trades. A tone drifting past a station
+    // may look like one of those, so there only a plain trade counts: each
+    // path comes to rest where the other lay still.
+    for (const size_t span : {Span, SlowSpan}) {
+        for (size_t f = 0; f + span < frames; ++f) {
+            const size_t g = f + span;
+            for (const bool first : {true, false}) {
+                std::vector<int> &x = first ? a : b;
+                std::vector<int> &y = first ? b : a;
+                // x arrives where y was, and y has left.
+                if (std::abs(x[g] - x[f]) < HopBins || std::abs(y[g] - y[f]) < HopBins ||
+                    std::abs(x[g] - y[f]) > 2 || sweeping(x, f, g) || sweeping(y, f, g))
+                    continue;
+                const size_t before = f > Look ? f - Look : 0;
+                if (span == SlowSpan &&
+                    (std::abs(y[g] - x[f]) > 2 || !still(x, before, f + 1) ||
+                     !still(y, before, f + 1) || !still(x, g, g + Look) || !still(y, g, g + Look)))
+                    continue;
+                // Where x's hop began, and the spectra before that.
+                const int toward = x[g] > x[f] ? 1 : -1;
+                size_t start = f;
+                while (start >= 2 && (x[start] - x[start - 2]) * toward > 0)
+                    --start;
+                const size_t earlier = start > Look ? start - Look : 0;
+                // Beside a tone drifting fast, the next path may ride its skirt:
+                // the two then move together, which is no hop. But where both
+                // lay still before, and the station x sat on fell silent, that
+                // station's transmission ended: x took the other station and
+                // pushed y off it, and is the louder now. No drift starts that
+                // fast; the skirt a path rode beside a strong tone falls silent
+                // too as the tone drifts on from a word gap, but the tone stays
+                // the louder.
+                const bool together = std::abs((y[g] - y[f]) - (x[g] - x[f])) <= 2;
+                // Both lay still over the span before `at`, and x's station
+                // there, keyed from `from` on, is silent after the hop.
+                const auto stationEnded = [&](size_t at, size_t from) {
+                    return at >= Span && std::abs(x[at] - x[at - Span]) <= 1 &&
+                           std::abs(y[at] - y[at - Span]) <= 1 && keyed(x[at], from, at + 1) &&
+                           !keyed(x[at], g, g + Look) &&
+                           loudest(x[g], g, g + Look) > loudest(y[g], g, g + Look);
+                };
+                const bool leftEnded = stationEnded(f, before);
+                // Or x slid there after its station's last mark, as cheaply as a
+                // drift but through silence, pushing y ahead of it.
+                const auto slidThroughSilence = [&] {
+                    for (size_t h = start + 1; h < g; ++h) {
+                        const bool between =
+                            std::abs(x[h] - x[start]) > 2 && std::abs(x[h] - x[g]) > 2;
+                        if (between && levels[h * Bins + size_t(x[h])] > KeyedLevel)
+                            return false;
+                    }
+                    return stationEnded(start, earlier);
+                };
+                if (together && !leftEnded && !slidThroughSilence())
+                    continue;
+                if (!keyed(y[f], before, f + 1) || !keyed(x[g], g, g + Look))
+                    continue;
+                // Across the hop each path stays where it was; x, from where its
+                // hop began.
+                std::fill(x.begin() + std::ptrdiff_t(start) + 1, x.begin() + std::ptrdiff_t(g),
+                          x[start]);
+                std::fill(y.begin() + std::ptrdiff_t(f) + 1, y.begin() + std::ptrdiff_t(g), y[f]);
+                std::swap_ranges(x.begin() + std::ptrdiff_t(g), x.end(),
+                                 y.begin() + std::ptrdiff_t(g));
+                // Where y went elsewhere than x's station, which may have ended,
+                // x stays there a while longer: what x heard last is then
+                // followed by its own silence, not by whatever y went to. Where
+                // x heard no station, it was on the noise beside one, and y went
+                // to a transmission beginning: x follows that from its first mark.
+                if (keyed(x[start], earlier, start + 1)) {
+                    for (size_t h = g; h < std::min(g + Linger, frames); ++h) {
+                        if (std::abs(x[h] - x[start]) > 2)
+                            x[h] = x[start];
+                    }
                 }
-                return stationEnded(start, earlier);
-            };
-            if (together && !leftEnded && !slidThroughSilence())
-                continue;
-            if (!keyed(y[f], before, f + 1) || !keyed(x[g], g, g + Look))
-                continue;
-            // Across the hop each path stays where it was; x, from where its
-            // hop began.
-            std::fill(x.begin() + std::ptrdiff_t(start) + 1, x.begin() + std::ptrdiff_t(g),
-                      x[start]);
-            std::fill(y.begin() + std::ptrdiff_t(f) + 1, y.begin() + std::ptrdiff_t(g), y[f]);
-            std::swap_ranges(x.begin() + std::ptrdiff_t(g), x.end(), y.begin() + std::ptrdiff_t(g));
-            // Where y went elsewhere than x's station, which may have ended,
-            // x stays there a while longer: what x heard last is then
-            // followed by its own silence, not by whatever y went to. Where
-            // x heard no station, it was on the noise beside one, and y went
-            // to a transmission beginning: x follows that from its first mark.
-            if (keyed(x[start], earlier, start + 1)) {
-                for (size_t h = g; h < std::min(g + Linger, frames); ++h) {
-                    if (std::abs(x[h] - x[start]) > 2)
-                        x[h] = x[start];
-                }
+                f = g - 1;
+                break;
             }
-            f = g - 1;
-            break;
         }
     }
 }

@@ -64,7 +64,9 @@ void KeepStations(std::vector<int> &a, std::vector<int> &b, const std::vector<fl
 // that station at the same time. Each such hop is undone by trading the
 // paths' tails, so that each keeps to one station. A hop is a step off the
 // pace a path keeps: a tone sweeping fast near closest approach, and the
-// other path crossing its skirt, trade nothing.
+// other path crossing its skirt, trade nothing. The paths may also trade
+// stations more slowly, sliding over a second or so; that is undone where
+// both lay still before and lie still after, each where the other was.
 void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float> &levels);
 
 // Whether a path, where keyed, spans SweptBins or more: a tone drifting,

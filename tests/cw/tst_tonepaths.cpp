@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void keepsStations();
     void keepsAway_data();
     void keepsAway();
+    void untanglesTrades_data();
+    void untanglesTrades();
 };
 
 void TestTonePaths::keepsStations_data()
@@ -124,6 +127,49 @@ void TestTonePaths::keepsAway()
     for (const size_t f : {size_t(0), Frames / 2, Frames - 1}) {
         QCOMPARE(ridge[f * Bins + size_t(Station + away)] == 0, followed);
         QVERIFY(ridge[f * Bins + size_t(Station)] < 0);
+    }
+}
+
+void TestTonePaths::untanglesTrades_data()
+{
+    // Two stations keyed all through, at bins 100 and 84; from spectrum 150
+    // on the paths trade them, sliding a bin a step over `frames` spectra,
+    // while the second path's station drifts `drift` bins over the second
+    // before.
+    QTest::addColumn<size_t>("frames");
+    QTest::addColumn<int>("drift");
+    QTest::addColumn<bool>("untangled");
+    QTest::newRow("a hop") << size_t(8) << 0 << true;
+    QTest::newRow("a slide over a second") << size_t(32) << 0 << true;
+    QTest::newRow("a slide over two seconds") << size_t(64) << 0 << false;
+    QTest::newRow("a slide from a drifting tone") << size_t(32) << 3 << false;
+}
+
+void TestTonePaths::untanglesTrades()
+{
+    QFETCH(size_t, frames);
+    QFETCH(int, drift);
+    QFETCH(bool, untangled);
+    constexpr int High = 100, Low = 84;
+    constexpr size_t From = 150;
+    Spectra spectra;
+    spectra.Key(High, 100);
+    spectra.Key(Low, 100);
+    std::vector<int> a = Path(High), b = Path(Low);
+    for (size_t f = From; f < Frames; ++f) {
+        const int moved = int(double(f - From) * (High - Low) / double(frames));
+        a[f] = std::max(Low, High - moved);
+        b[f] = std::min(High, Low + moved);
+    }
+    for (size_t f = From - 30; f < From; ++f)
+        b[f] = Low - drift + int(double(f - (From - 30)) * drift / 30.0);
+    std::vector<int> keptA = a, keptB = b;
+    Untangle(keptA, keptB, spectra.levels);
+    const bool apart = keptA.back() == High && keptB.back() == Low;
+    QCOMPARE(apart, untangled);
+    if (!untangled) {
+        QCOMPARE(keptA, a);
+        QCOMPARE(keptB, b);
     }
 }
 
