@@ -461,9 +461,12 @@ bool Reading::GapsSteady(const HeardPart &part) const
     // After a transmission's last part the search reads on into the
     // noise, or another station, as a part of its own: the gap to a part
     // no more than half of whose characters beat their rivals says
-    // nothing of elements lost.
+    // nothing of elements lost. Nor, out of fades, does the gap to one
+    // keyed at under half the part's level: the track heard it on its way
+    // to another station, off the tone.
     const HeardPart *next = &part == &m_parts.back() ? nullptr : &part + 1;
-    const bool gapAfter = next && 2 * next->clear > int(next->count);
+    const bool gapAfter = next && 2 * next->clear > int(next->count) &&
+                          (faded || 2 * OverNoise(*next) >= OverNoise(part));
     const size_t last = std::min(first + count - (gapAfter ? 0 : 1), m_heard.size() - 1);
     for (size_t i = std::max<size_t>(first, 1); i <= last && Settled(i); ++i) {
         // Parts and their fields follow one another a word gap apart:

@@ -212,6 +212,16 @@ void TestBeaconDecoder::decodesBeacon_data()
     // held the last part back, as if a fade had taken elements beside it.
     QTest::newRow("another station, read on after the last part")
         << BeaconSimOptions{.snrDb = -6, .wpm = 30, .otherStation = true, .seed = 1931};
+    // Here the track reads noise as a part on its way to the other station,
+    // at a quarter of the beacon's level, a word gap and a half after the
+    // last part: that gap too once held the part back.
+    QTest::newRow("another station, read on off the tone after the last part")
+        << BeaconSimOptions{.snrDb = -6, .wpm = 30, .otherStation = true, .seed = 30524};
+    // The beacon's track slides to the other station, 58 Hz away, over half a
+    // second while the other track slides to the beacon: the tracks once kept
+    // the trade, and the last part was read half on each station.
+    QTest::newRow("another station, the tracks trading slowly")
+        << BeaconSimOptions{.snrDb = 0, .wpm = 20, .otherStation = true, .seed = 1832};
     // Here the tracks traded stations in the pause after the first of three
     // transmissions, and the first track read the other station's letters
     // as parts for half a minute: their gaps set the usual ones, and the
