@@ -721,8 +721,11 @@ void BeaconDecoder::State::Search(bool final)
         paths[1] = StrongestPath(ridge);
     }
     const int newest = paths.front().back();
+    // Visits first, where they pushed the other path aside; then trades;
+    // then, with each path on its own station, visits that pushed nothing.
     KeepStations(paths[0], paths[1], levels);
     Untangle(paths[0], paths[1], levels);
+    KeepStations(paths[0], paths[1], levels, true);
     for (std::vector<int> &path : paths)
         KeepToEnd(path, levels);
     // The tone watched between searches: the beacon where a call sign was

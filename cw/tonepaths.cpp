@@ -164,7 +164,8 @@ void KeepToEnd(std::vector<int> &path, const std::vector<float> &levels)
     }
 }
 
-void KeepStations(std::vector<int> &a, std::vector<int> &b, const std::vector<float> &levels)
+void KeepStations(std::vector<int> &a, std::vector<int> &b, const std::vector<float> &levels,
+                  bool afterTrades)
 {
     constexpr size_t Reach = 47;   // spectra each side of where a station lies: 1.5 s
     constexpr size_t Longest = 40; // spectra a path is away from its station at most
@@ -207,10 +208,11 @@ void KeepStations(std::vector<int> &a, std::vector<int> &b, const std::vector<fl
             for (; end < frames && std::abs(x[end] - own[end]) >= AwayBins; ++end)
                 visited = visited || (std::abs(x[end] - other[end]) <= 1 && apart(end) &&
                                       levels[end * Bins + size_t(other[end])] > KeyedLevel);
-            // The other path was pushed off its station meanwhile, and the
-            // station this one left was keyed before: a word gap, not noise
-            // a path wanders through after its station's last mark.
-            bool pushed = false;
+            // The other path was pushed off its station meanwhile (once the
+            // trades are undone, the visit alone tells), and the station
+            // this one left was keyed before: a word gap, not noise a path
+            // wanders through after its station's last mark.
+            bool pushed = afterTrades;
             for (size_t f = start; f < end && !pushed; ++f)
                 pushed = std::abs(y[f] - other[f]) >= AwayBins;
             bool left = false;

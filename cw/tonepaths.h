@@ -56,8 +56,11 @@ void KeepToEnd(std::vector<int> &path, const std::vector<float> &levels);
 // onto the station the other path keeps while that one is keyed, and
 // comes back, pushing the other path aside meanwhile (the strongest path
 // takes the other station through its own station's word gap), both are
-// put back on their stations.
-void KeepStations(std::vector<int> &a, std::vector<int> &b, const std::vector<float> &levels);
+// put back on their stations. Once the paths' trades are undone
+// (Untangle), the stations they keep are plain, and a visit is put back
+// too where it did not push the other path aside (`afterTrades`).
+void KeepStations(std::vector<int> &a, std::vector<int> &b, const std::vector<float> &levels,
+                  bool afterTrades = false);
 
 // With two stations keyed near each other, the strongest path may hop
 // over to the other station, and the next path, kept away from it, leaves

@@ -222,6 +222,11 @@ void TestBeaconDecoder::decodesBeacon_data()
     // the trade, and the last part was read half on each station.
     QTest::newRow("another station, the tracks trading slowly")
         << BeaconSimOptions{.snrDb = 0, .wpm = 20, .otherStation = true, .seed = 1832};
+    // The beacon's track visits the other station, 95 Hz away, for most of a
+    // second in the last part, while the other track stays on it: nothing
+    // pushed aside, the visit was once kept and took a character.
+    QTest::newRow("another station, visited without pushing the other track")
+        << BeaconSimOptions{.snrDb = 3, .wpm = 12, .otherStation = true, .seed = 1744};
     // Here the tracks traded stations in the pause after the first of three
     // transmissions, and the first track read the other station's letters
     // as parts for half a minute: their gaps set the usual ones, and the

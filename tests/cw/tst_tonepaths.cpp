@@ -59,12 +59,19 @@ void TestTonePaths::keepsStations_data()
     QTest::addColumn<bool>("left");    // bin 100 is keyed
     QTest::addColumn<bool>("visited"); // bin 95 is keyed
     QTest::addColumn<bool>("kept");    // each path keeps its station throughout
-    QTest::newRow("pushed aside for a second") << size_t(30) << true << true << true << true;
-    QTest::newRow("both on one station") << size_t(30) << false << true << true << false;
-    QTest::newRow("the station visited silent") << size_t(30) << true << true << false << false;
-    QTest::newRow("from the noise") << size_t(30) << true << false << true << false;
-    QTest::newRow("away too long") << size_t(45) << true << true << true << false;
-    QTest::newRow("gone for good") << size_t(150) << true << true << true << false;
+    QTest::addColumn<bool>("afterTrades");
+    QTest::newRow("pushed aside for a second")
+        << size_t(30) << true << true << true << true << false;
+    QTest::newRow("both on one station") << size_t(30) << false << true << true << false << false;
+    QTest::newRow("both on one station, after the trades")
+        << size_t(30) << false << true << true << true << true;
+    QTest::newRow("the station visited silent")
+        << size_t(30) << true << true << false << false << false;
+    QTest::newRow("from the noise") << size_t(30) << true << false << true << false << false;
+    QTest::newRow("from the noise, after the trades")
+        << size_t(30) << false << false << true << false << true;
+    QTest::newRow("away too long") << size_t(45) << true << true << true << false << false;
+    QTest::newRow("gone for good") << size_t(150) << true << true << true << false << false;
 }
 
 void TestTonePaths::keepsStations()
@@ -74,6 +81,7 @@ void TestTonePaths::keepsStations()
     QFETCH(bool, left);
     QFETCH(bool, visited);
     QFETCH(bool, kept);
+    QFETCH(bool, afterTrades);
     Spectra spectra;
     if (left)
         spectra.Key(100, 100);
@@ -82,7 +90,7 @@ void TestTonePaths::keepsStations()
     const std::vector<int> a = Path(100, 95, 150, 150 + frames);
     const std::vector<int> b = pushed ? Path(95, 90, 150, 150 + frames) : Path(95);
     std::vector<int> keptA = a, keptB = b;
-    KeepStations(keptA, keptB, spectra.levels);
+    KeepStations(keptA, keptB, spectra.levels, afterTrades);
     if (kept) {
         QCOMPARE(keptA, Path(100));
         QCOMPARE(keptB, Path(95));
