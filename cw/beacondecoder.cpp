@@ -725,7 +725,7 @@ void BeaconDecoder::State::Search(bool final)
     // then, with each path on its own station, visits that pushed nothing.
     KeepStations(paths[0], paths[1], levels);
     Untangle(paths[0], paths[1], levels);
-    KeepStations(paths[0], paths[1], levels, true);
+    KeepStations(paths[0], paths[1], levels, Visits::Any);
     for (std::vector<int> &path : paths)
         KeepToEnd(path, levels);
     // The tone watched between searches: the beacon where a call sign was

@@ -165,7 +165,7 @@ void KeepToEnd(std::vector<int> &path, const std::vector<float> &levels)
 }
 
 void KeepStations(std::vector<int> &a, std::vector<int> &b, const std::vector<float> &levels,
-                  bool afterTrades)
+                  Visits visits)
 {
     constexpr size_t Reach = 47;   // spectra each side of where a station lies: 1.5 s
     constexpr size_t Longest = 40; // spectra a path is away from its station at most
@@ -212,7 +212,7 @@ void KeepStations(std::vector<int> &a, std::vector<int> &b, const std::vector<fl
             // trades are undone, the visit alone tells), and the station
             // this one left was keyed before: a word gap, not noise a path
             // wanders through after its station's last mark.
-            bool pushed = afterTrades;
+            bool pushed = visits == Visits::Any;
             for (size_t f = start; f < end && !pushed; ++f)
                 pushed = std::abs(y[f] - other[f]) >= AwayBins;
             bool left = false;

@@ -58,9 +58,13 @@ void KeepToEnd(std::vector<int> &path, const std::vector<float> &levels);
 // takes the other station through its own station's word gap), both are
 // put back on their stations. Once the paths' trades are undone
 // (Untangle), the stations they keep are plain, and a visit is put back
-// too where it did not push the other path aside (`afterTrades`).
+// too where it did not push the other path aside.
+enum class Visits {
+    PushingAside, // before the trades are undone
+    Any,          // after
+};
 void KeepStations(std::vector<int> &a, std::vector<int> &b, const std::vector<float> &levels,
-                  bool afterTrades = false);
+                  Visits visits = Visits::PushingAside);
 
 // With two stations keyed near each other, the strongest path may hop
 // over to the other station, and the next path, kept away from it, leaves

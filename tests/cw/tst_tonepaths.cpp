@@ -90,7 +90,7 @@ void TestTonePaths::keepsStations()
     const std::vector<int> a = Path(100, 95, 150, 150 + frames);
     const std::vector<int> b = pushed ? Path(95, 90, 150, 150 + frames) : Path(95);
     std::vector<int> keptA = a, keptB = b;
-    KeepStations(keptA, keptB, spectra.levels, afterTrades);
+    KeepStations(keptA, keptB, spectra.levels, afterTrades ? Visits::Any : Visits::PushingAside);
     if (kept) {
         QCOMPARE(keptA, Path(100));
         QCOMPARE(keptB, Path(95));
