@@ -255,9 +255,9 @@ void Untangle(std::vector<int> &a, std::vector<int> &b, const std::vector<float>
     };
     // Whether a path keeps within a bin over spectra [from, to).
     const auto still = [&](const std::vector<int> &x, size_t from, size_t to) {
-        const auto [low, high] = std::minmax_element(
-            x.begin() + std::ptrdiff_t(from), x.begin() + std::ptrdiff_t(std::min(to, frames)));
-        return *high - *low <= 1;
+        const auto [low, high] =
+            std::ranges::minmax(std::span(x).subspan(from, std::min(to, frames) - from));
+        return high - low <= 1;
     };
     // Whether a path moves across [f, g] as it moved the second before and
     // moves the second after, sweeping one way: a tone near closest
