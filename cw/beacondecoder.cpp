@@ -116,6 +116,23 @@ constexpr double ShortReachSnrDb = -3.5;
 // baseband samples (20 ms), which lags the audio by half of them.
 constexpr size_t SmoothLength = 10;
 constexpr size_t SmoothLag = SmoothLength / 2;
+// How much more a part heard on a second look beats its rivals by.
+constexpr double SecondLookMargin = 1;
+// A narrower low pass hears a tone that drifts at most this much in a unit.
+constexpr double MostDriftInUnitHz = 6;
+// A baseband sample over this many times the noise is keyed, where the
+// tone's drift is measured.
+constexpr double KeyedOverNoise = 4;
+// The most the tone is tuned in on the baseband before a narrower low pass.
+constexpr double MostTuneHz = 20;
+// A baseband sample under this many times the noise is taken as key-up
+// where the noise through two low passes is compared.
+constexpr double KeyUpOverNoise = 2;
+// The keyed level is weighed a quarter second at a time, over the envelope
+// a second either side.
+constexpr size_t LevelBlock = BasebandRate / 4;
+constexpr size_t LevelReach = BasebandRate;
+constexpr size_t LevelWindow = LevelBlock + 2 * LevelReach;
 // How far the envelope a level may not stand above reaches, in seconds:
 // over half a letter gap at 10 WPM, and a small part of a null. Within that
 // reach, in the sequence search and where the keyed level stands at
@@ -382,6 +399,35 @@ std::vector<float> FallingMax(const std::vector<float> &values, double fall, siz
     return result;
 }
 
+// How fast the tone on a track drifts where it is keyed, in Hz a second:
+// the most, but for a tenth of the track, over a second.
+double FastestDrift(const TrackSignal &signal)
+{
+    constexpr size_t PerSpectrum = Hop / Decimation;
+    constexpr size_t Reach = 15; // spectra either side: a second in all
+    const size_t frames = signal.frequency.size();
+    const auto keyed = [&](size_t f) {
+        for (size_t j = f * PerSpectrum; j < std::min(signal.power.size(), (f + 1) * PerSpectrum);
+             ++j) {
+            if (signal.power[j] > KeyedOverNoise * signal.noise[j])
+                return true;
+        }
+        return false;
+    };
+    std::vector<float> rates;
+    for (size_t f = Reach; f + Reach < frames; ++f) {
+        if (keyed(f - Reach) && keyed(f + Reach))
+            rates.push_back(std::abs(signal.frequency[f + Reach] - signal.frequency[f - Reach]) /
+                            float(2 * Reach * Hop) * Rate);
+    }
+    return Percentile(rates, 0.9);
+}
+
+// The look a search takes at a track: the first, through the low pass
+// for every speed, or a second one at slower keying, through the narrower
+// low pass of its band, for the parts the first left short.
+enum class Look : std::uint8_t { First, Narrower };
+
 } // namespace
 
 struct BeaconDecoder::State
@@ -416,14 +462,14 @@ struct BeaconDecoder::State
     // call sign heard at another speed.
     std::vector<std::pair<double, double>>
     DecodeCalls(const TrackSignal &signal, const std::vector<CallCandidate> &calls, bool final,
-                int refinements, bool overCallHeard = false,
+                int refinements, bool overCallHeard = false, Look look = Look::First,
                 const std::vector<std::uint8_t> &marksBefore = {}, int weight = -1);
     std::pair<TrackSignal, bool> LevelFromMarks(const TrackSignal &signal,
                                                 const std::vector<std::uint8_t> &mask) const;
     std::vector<std::pair<double, double>> ReportParts(const Reading &reading,
                                                        const SearchClock &clock,
                                                        const TrackSignal &signal,
-                                                       bool overCallHeard);
+                                                       bool overCallHeard, Look look);
     // Behind a call sign heard on the other track, whether at baseband
     // sample `at` this track follows a tone that drifted past the station it
     // lay on during the call sign, where the other track lies now. Another
@@ -435,12 +481,12 @@ struct BeaconDecoder::State
     // follows faster fades.
     void CapByEnvelope(TrackSignal &signal, bool atSpeed) const;
     void Likelihoods(TrackSignal &signal, bool faded = false) const;
-    // The SNR (carrier over noise in 2500 Hz) of a carrier this many times
-    // the baseband's noise.
-    double SnrDb(double overNoise) const
-    {
-        return 10 * std::log10(std::max(1e-6, overNoise * noiseBandwidth / 2500));
-    }
+    // The track heard through the narrower low pass of a band.
+    TrackSignal Narrowed(const TrackSignal &signal, size_t band) const;
+    // The keyed level and the noise of each sample from the power, the
+    // blocks' levels and floors weighed already kept, the rest appended.
+    void KeyedLevels(TrackSignal &signal, std::vector<float> &blockLevel,
+                     std::vector<float> &blockLow) const;
 
     RateConverter input;
     BeaconDecoderOptions options;
@@ -461,6 +507,10 @@ struct BeaconDecoder::State
     fftplan fft = nullptr;
     std::vector<float> firstLowPass, lowPass;
     double noiseBandwidth = 0; // Hz, of the two stages together
+    // The low passes of the slower bands, on the baseband, and the noise
+    // bandwidth of each after the two stages.
+    std::array<std::vector<float>, SlowBands.size()> bandLowPass;
+    std::array<double, SlowBands.size()> bandNoiseBandwidth{};
 
     // The tracks' baseband as the last search mixed it down. Mixing down is
     // much of a search's work, and over most of the buffer a track follows
@@ -469,14 +519,20 @@ struct BeaconDecoder::State
     {
         std::int64_t firstSpectrum = 0; // absolute index of frequency[0]
         std::vector<float> frequency;   // per spectrum
-        std::vector<float> power;       // per baseband sample from that spectrum's start
+        std::vector<Complex> samples;   // per baseband sample from that spectrum's start
+        // The mixer's phase where each sample's audio began: the samples
+        // mixed down later go on from it, so that the baseband keeps its
+        // phase across searches.
+        std::vector<float> phases;
         // The keyed level and the floor of each block of the power, as
         // weighed then.
         std::vector<float> blockLevel, blockLow;
     };
     std::vector<Baseband> basebandsBefore, basebands;
-    // The baseband power along the tone, from baseband sample `from` on.
-    void MixDown(const std::vector<float> &frequency, size_t from, std::vector<float> &power);
+    // The baseband along the tone, and the mixer's phases, from baseband
+    // sample `from` on; the phases before it go on from those kept.
+    void MixDown(const std::vector<float> &frequency, size_t from, std::vector<Complex> &samples,
+                 std::vector<float> &phases);
 
     std::vector<Node> grammar = Grammar();
     std::vector<std::string> sendableAt = SendableAt(grammar);
@@ -608,6 +664,19 @@ BeaconDecoder::State::State(double sampleRate, BeaconDecoderOptions decoderOptio
             both[k * FirstDecimation + n] += double(lowPass[k]) * firstLowPass[n];
     }
     noiseBandwidth = std::inner_product(both.begin(), both.end(), both.begin(), 0.0) * Rate;
+    for (size_t band = 0; band < SlowBands.size(); ++band) {
+        std::vector<float> &taps = bandLowPass[band];
+        taps.resize(size_t(SlowBands[band].length));
+        design(taps, SlowBands[band].cutoffHz / BasebandRate);
+        // After both stages, a baseband sample apart.
+        std::vector<double> all((taps.size() - 1) * Decimation + both.size(), 0.0);
+        for (size_t k = 0; k < taps.size(); ++k) {
+            for (size_t n = 0; n < both.size(); ++n)
+                all[k * Decimation + n] += double(taps[k]) * both[n];
+        }
+        bandNoiseBandwidth[band] =
+            std::inner_product(all.begin(), all.end(), all.begin(), 0.0) * Rate;
+    }
     for (size_t w = 0; w < WeightSteps.size(); ++w) {
         shapes[w].resize(128);
         for (char c : AnyCharacter) {
@@ -880,7 +949,8 @@ std::vector<std::pair<double, double>>
 BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final,
                                   const std::vector<std::pair<double, double>> &elsewhere)
 {
-    // Call signs: the envelope against the call sign's marks over speeds.
+    // Call signs: the envelope against the call sign's marks over speeds,
+    // all through the same low pass, so that their scores compare.
     const std::vector<double> &prefix = signal.llrPrefix;
     const double samples = double(prefix.size()) - 1;
     const CallTemplate callTemplate;
@@ -975,7 +1045,15 @@ BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final,
     // The sequence search weighs a level that follows faster fades; calls
     // are found against the steadier one, against which another station's
     // letters less often pass for a call sign.
-    std::optional<TrackSignal> following;
+    // The track as the sequence search weighs it, through the low pass for
+    // every speed (the last) and those of the slower bands.
+    std::array<std::optional<TrackSignal>, SlowBands.size() + 1> following;
+    std::optional<double> drift;
+    const auto fastestDrift = [&] {
+        if (!drift)
+            drift = FastestDrift(signal);
+        return *drift;
+    };
     while (!calls.empty() && speeds < MaxSpeeds && calls.front().score >= weakest) {
         const double unit = calls.front().unit;
         const double score = calls.front().score;
@@ -1025,11 +1103,26 @@ BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final,
         std::erase_if(group, [&](const CallCandidate &c) { return timesWanting(c) > 1; });
         std::vector<std::pair<double, double>> spans;
         if (!allWanting) { // then a call never found wanting is left
-            if (!following) {
-                following = signal;
-                CapByEnvelope(*following, true);
-            }
-            spans = DecodeCalls(*following, group, final, Refinements, overHeard);
+            const auto heardThrough = [&](size_t band) -> const TrackSignal & {
+                if (!following[band]) {
+                    following[band] = band < SlowBands.size() ? Narrowed(signal, band) : signal;
+                    CapByEnvelope(*following[band], true);
+                }
+                return *following[band];
+            };
+            spans =
+                DecodeCalls(heardThrough(SlowBands.size()), group, final, Refinements, overHeard);
+            // Slower keying is searched again through the narrower low pass
+            // of its band, for the parts that fell short: what the first
+            // search reported stands. A tone drifting fast moves out of that
+            // low pass within a unit; there the next wider one hears it.
+            size_t band = BandOf(1.2 * BasebandRate / unit);
+            while (band < SlowBands.size() &&
+                   fastestDrift() * unit / BasebandRate > MostDriftInUnitHz)
+                ++band;
+            if (!spans.empty() && band < SlowBands.size())
+                DecodeCalls(heardThrough(band), group, final, Refinements, overHeard,
+                            Look::Narrower);
         }
         for (const auto &[from, to] : spans)
             heard.push_back({from, to, unit, score});
@@ -1139,12 +1232,13 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
     // the tone of its own spectrum and the next.
     const std::int64_t first = spectrumBase * Hop;
     signal.startSeconds = double(first) / Rate;
+    signal.noiseBandwidth = noiseBandwidth;
     const size_t count =
         size_t(std::max<std::int64_t>(0, audioBase + std::int64_t(audio.size()) - first));
     const size_t basebandCount = count / Decimation;
     constexpr size_t PerSpectrum = Hop / Decimation;
-    std::vector<float> &power = signal.power;
-    power.resize(basebandCount);
+    std::vector<Complex> &samples = signal.baseband;
+    samples.resize(basebandCount);
     size_t kept = 0;
     const Baseband *keptFrom = nullptr;
     for (const Baseband &before : basebandsBefore) {
@@ -1156,25 +1250,26 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
         while (same < std::min(frames, available) &&
                before.frequency[size_t(offset) + same] == signal.frequency[same])
             ++same;
-        const size_t samples =
-            std::min({same * PerSpectrum, before.power.size() - size_t(offset) * PerSpectrum,
+        const size_t keeps =
+            std::min({same * PerSpectrum, before.samples.size() - size_t(offset) * PerSpectrum,
                       basebandCount});
-        if (samples > kept) {
-            kept = samples;
+        if (keeps > kept) {
+            kept = keeps;
             keptFrom = &before;
         }
     }
+    std::vector<float> phases(basebandCount);
     if (keptFrom) {
-        const auto at = keptFrom->power.begin() +
-                        std::ptrdiff_t((spectrumBase - keptFrom->firstSpectrum) * PerSpectrum);
-        std::copy(at, at + std::ptrdiff_t(kept), power.begin());
+        const auto offset = std::ptrdiff_t((spectrumBase - keptFrom->firstSpectrum) * PerSpectrum);
+        std::copy_n(keptFrom->samples.begin() + offset, kept, samples.begin());
+        std::copy_n(keptFrom->phases.begin() + offset, kept, phases.begin());
     }
-    MixDown(signal.frequency, kept, power);
+    MixDown(signal.frequency, kept, samples, phases);
+    signal.power.resize(basebandCount);
+    std::ranges::transform(samples, signal.power.begin(), [](Complex c) { return std::norm(c); });
     const size_t mine = basebands.size();
-    basebands.push_back({spectrumBase, signal.frequency, power, {}, {}});
+    basebands.push_back({spectrumBase, signal.frequency, samples, std::move(phases), {}, {}});
 
-    signal.noise.resize(basebandCount);
-    signal.around.resize(basebandCount);
     // Noise: averaged over a second of spectra.
     std::vector<float> noiseSmooth(frames);
     for (size_t f = 0; f < frames; ++f) {
@@ -1188,10 +1283,106 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
         }
         noiseSmooth[f] = float(sum / n * toBaseband);
     }
+    signal.beside.resize(basebandCount);
     for (size_t j = 0; j < basebandCount; ++j) {
         const size_t f = std::min(frames - 1, TrackSignal::FrameAt(double(j)));
-        signal.noise[j] = std::max(noiseSmooth[f], 1e-30f);
+        signal.beside[j] = std::max(noiseSmooth[f], 1e-30f);
     }
+    // A block whose window lies in the baseband kept from the search before,
+    // from the same start, was weighed then over the same envelope.
+    size_t weighed = 0;
+    if (keptFrom && keptFrom->firstSpectrum == spectrumBase) {
+        while (weighed < keptFrom->blockLevel.size() &&
+               std::max(weighed * LevelBlock + LevelBlock + LevelReach, LevelWindow) <= kept)
+            ++weighed;
+    }
+    // Weighed into the baseband kept for the next search.
+    std::vector<float> &blockLevel = basebands[mine].blockLevel;
+    std::vector<float> &blockLow = basebands[mine].blockLow;
+    if (weighed > 0) {
+        blockLevel.assign(keptFrom->blockLevel.begin(),
+                          keptFrom->blockLevel.begin() + std::ptrdiff_t(weighed));
+        blockLow.assign(keptFrom->blockLow.begin(),
+                        keptFrom->blockLow.begin() + std::ptrdiff_t(weighed));
+    }
+    KeyedLevels(signal, blockLevel, blockLow);
+    return signal;
+}
+
+TrackSignal BeaconDecoder::State::Narrowed(const TrackSignal &signal, size_t band) const
+{
+    TrackSignal narrow;
+    narrow.startSeconds = signal.startSeconds;
+    narrow.noiseBandwidth = bandNoiseBandwidth[band];
+    narrow.frequency = signal.frequency;
+    const std::vector<float> &taps = bandLowPass[band];
+    const size_t count = signal.baseband.size();
+    // The track trails a tone drifting fast by several hertz, which the
+    // wider low pass hardly minds and the narrower one does: the tone is
+    // tuned in first, to the turn of the baseband from one sample to the
+    // next over a quarter second either side, weighed by its power.
+    std::vector<std::complex<double>> turns(count + 1);
+    for (size_t j = 1; j < count; ++j)
+        turns[j + 1] =
+            turns[j] + std::complex<double>(signal.baseband[j] * std::conj(signal.baseband[j - 1]));
+    constexpr size_t TuneReach = BasebandRate / 4;
+    constexpr double MostTurn = 2 * std::numbers::pi * MostTuneHz / BasebandRate;
+    std::vector<Complex> tuned(count);
+    double phase = 0;
+    for (size_t j = 0; j < count; ++j) {
+        const size_t from = j > TuneReach ? j - TuneReach : 0;
+        const size_t to = std::min(count, j + TuneReach + 1);
+        const std::complex<double> turn = turns[to] - turns[from];
+        phase += std::abs(turn) > 0 ? std::clamp(std::arg(turn), -MostTurn, MostTurn) : 0.0;
+        tuned[j] = signal.baseband[j] * Complex(std::polar(1.0, -phase));
+    }
+    const std::ptrdiff_t half = std::ssize(taps) / 2;
+    narrow.baseband.resize(count);
+    for (size_t j = 0; j < count; ++j) {
+        // The taps are symmetric: each weighs the sample as far on either side.
+        Complex sum = 0;
+        for (std::ptrdiff_t k = -half; k <= half; ++k) {
+            const std::ptrdiff_t at = std::ptrdiff_t(j) + k;
+            if (at >= 0 && at < std::ssize(tuned))
+                sum += taps[size_t(k + half)] * tuned[size_t(at)];
+        }
+        narrow.baseband[j] = sum;
+    }
+    narrow.power.resize(count);
+    std::ranges::transform(narrow.baseband, narrow.power.begin(),
+                           [](Complex c) { return std::norm(c); });
+    // The noise through the narrower low pass: its share of the noise
+    // through the wider one, where the noise is white. Off the tone the
+    // track follows the noise's own peaks, which lie near the middle of
+    // the baseband: there the narrower low pass keeps more than its share,
+    // and the noise is taken from the key-up samples of both, a second
+    // either side.
+    const double share = narrow.noiseBandwidth / signal.noiseBandwidth;
+    std::vector<double> keyUpWide(count + 1, 0.0), keyUpNarrow(count + 1, 0.0);
+    for (size_t j = 0; j < count; ++j) {
+        const bool keyUp = signal.power[j] < KeyUpOverNoise * signal.noise[j] &&
+                           narrow.power[j] < KeyUpOverNoise * share * signal.beside[j];
+        keyUpWide[j + 1] = keyUpWide[j] + (keyUp ? signal.power[j] : 0.0);
+        keyUpNarrow[j + 1] = keyUpNarrow[j] + (keyUp ? narrow.power[j] : 0.0);
+    }
+    narrow.beside.resize(count);
+    constexpr size_t Reach = BasebandRate;
+    for (size_t j = 0; j < count; ++j) {
+        const size_t from = j > Reach ? j - Reach : 0, to = std::min(count, j + Reach);
+        const double wide = keyUpWide[to] - keyUpWide[from];
+        const double kept = wide > 0 ? (keyUpNarrow[to] - keyUpNarrow[from]) / wide : share;
+        narrow.beside[j] = float(signal.beside[j] * std::clamp(kept, share, 1.0));
+    }
+    std::vector<float> blockLevel, blockLow;
+    KeyedLevels(narrow, blockLevel, blockLow);
+    return narrow;
+}
+
+void BeaconDecoder::State::KeyedLevels(TrackSignal &signal, std::vector<float> &blockLevel,
+                                       std::vector<float> &blockLow) const
+{
+    const std::vector<float> &power = signal.power;
+    const size_t basebandCount = power.size();
     // Keyed level: a high share of the envelope over two seconds, so that it
     // follows a fade but not the keying.
     std::vector<float> smooth(basebandCount);
@@ -1202,32 +1393,14 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
             running -= power[j - SmoothLength];
         smooth[j] = float(running / SmoothLength);
     }
-    constexpr size_t Block = BasebandRate / 4;
-    constexpr size_t Reach = BasebandRate;
-    constexpr size_t width = Block + 2 * Reach;
-    // A block whose window lies in the power kept from the search before,
-    // from the same start, was weighed then over the same envelope.
-    size_t weighed = 0;
-    if (keptFrom && keptFrom->firstSpectrum == spectrumBase) {
-        while (weighed < keptFrom->blockLevel.size() &&
-               std::max(weighed * Block + Block + Reach, width) <= kept)
-            ++weighed;
-    }
-    // Weighed into the baseband kept for the next search.
-    std::vector<float> &blockLevel = basebands[mine].blockLevel;
-    std::vector<float> &blockLow = basebands[mine].blockLow;
     std::vector<float> around;
-    if (weighed > 0) {
-        blockLevel.assign(keptFrom->blockLevel.begin(),
-                          keptFrom->blockLevel.begin() + std::ptrdiff_t(weighed));
-        blockLow.assign(keptFrom->blockLow.begin(),
-                        keptFrom->blockLow.begin() + std::ptrdiff_t(weighed));
-    }
-    for (size_t start = weighed * Block; start < basebandCount; start += Block) {
+    for (size_t start = blockLevel.size() * LevelBlock; start < basebandCount;
+         start += LevelBlock) {
         // As wide at the ends as elsewhere: at the newest audio, a window
         // cut short would hold mostly what has not been keyed yet.
-        const size_t to = std::min(basebandCount, std::max(start + Block + Reach, width));
-        const size_t from = to > width ? to - width : 0;
+        const size_t to =
+            std::min(basebandCount, std::max(start + LevelBlock + LevelReach, LevelWindow));
+        const size_t from = to > LevelWindow ? to - LevelWindow : 0;
         around.assign(smooth.begin() + std::ptrdiff_t(from), smooth.begin() + std::ptrdiff_t(to));
         const auto rank = [&](double share) {
             return around.begin() + std::ptrdiff_t(double(around.size() - 1) * share);
@@ -1239,20 +1412,21 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
         blockLevel.push_back(*high);
         blockLow.push_back(*low);
     }
+    signal.noise.resize(basebandCount);
+    signal.around.resize(basebandCount);
     for (size_t j = 0; j < basebandCount; ++j) {
-        const double at = double(j) / Block - 0.5;
+        const double at = double(j) / LevelBlock - 0.5;
         const size_t b = size_t(std::clamp(at, 0.0, double(blockLevel.size() - 1)));
         const size_t c = std::min(b + 1, blockLevel.size() - 1);
         const double fraction = std::clamp(at - double(b), 0.0, 1.0);
         const double level = blockLevel[b] * (1 - fraction) + blockLevel[c] * fraction;
         const double low = blockLow[b] * (1 - fraction) + blockLow[c] * fraction;
         // A steady carrier fills the key-up times too: its level is no key-down.
-        signal.noise[j] = float(std::max<double>(signal.noise[j], low));
+        signal.noise[j] = float(std::max<double>(signal.beside[j], low));
         signal.around[j] = float(std::max(level - signal.noise[j], 0.3 * signal.noise[j]));
     }
     signal.envelope = std::move(smooth);
     CapByEnvelope(signal, false);
-    return signal;
 }
 
 void BeaconDecoder::State::CapByEnvelope(TrackSignal &signal, bool atSpeed) const
@@ -1274,7 +1448,7 @@ void BeaconDecoder::State::CapByEnvelope(TrackSignal &signal, bool atSpeed) cons
     if (atSpeed)
         falling = FallingMax(signal.envelope,
                              std::pow(10.0, -NullFallDbPerSecond / 10 / BasebandRate), SmoothLag);
-    const double clear = std::pow(10.0, NullFallSnrDb / 10) * 2500 / noiseBandwidth;
+    const double clear = std::pow(10.0, NullFallSnrDb / 10) * 2500 / signal.noiseBandwidth;
     signal.signal.resize(count);
     signal.ceiling.resize(count);
     for (size_t j = 0; j < count; ++j) {
@@ -1291,12 +1465,12 @@ void BeaconDecoder::State::CapByEnvelope(TrackSignal &signal, bool atSpeed) cons
 }
 
 void BeaconDecoder::State::MixDown(const std::vector<float> &frequency, size_t from,
-                                   std::vector<float> &power)
+                                   std::vector<Complex> &samples, std::vector<float> &phases)
 {
     // The two stages hold this many baseband samples of the past: they
     // start that far back, so that the first sample kept is whole.
     constexpr size_t Memory = (FilterLength + Decimation - 1) / Decimation + 1;
-    if (from >= power.size())
+    if (from >= samples.size())
         return;
     const size_t frames = frequency.size();
     const std::int64_t first = spectrumBase * Hop;
@@ -1307,7 +1481,10 @@ void BeaconDecoder::State::MixDown(const std::vector<float> &frequency, size_t f
         firdecim_crcf_create(SecondDecimation, lowPass.data(), SecondLength);
     std::array<Complex, Decimation> block;
     std::array<Complex, SecondDecimation> between;
-    for (size_t j = from > Memory ? from - Memory : 0; j < power.size(); ++j) {
+    const size_t start = from > Memory ? from - Memory : 0;
+    if (start < from)
+        nco_crcf_set_phase(nco, phases[start]);
+    for (size_t j = start; j < samples.size(); ++j) {
         // The tone moves under half a hertz in a block: one frequency for all of it.
         const double at = (double(j * Decimation) + Decimation / 2.0 - FftSize / 2.0) / Hop;
         const size_t f = size_t(std::clamp(at, 0.0, double(frames - 1)));
@@ -1315,15 +1492,17 @@ void BeaconDecoder::State::MixDown(const std::vector<float> &frequency, size_t f
         const double fraction = std::clamp(at - double(f), 0.0, 1.0);
         const double hz = frequency[f] * (1 - fraction) + frequency[g] * fraction;
         nco_crcf_set_frequency(nco, float(2 * std::numbers::pi * hz / Rate));
-        const float *samples = audio.data() + (first - audioBase) + std::ptrdiff_t(j * Decimation);
+        if (j >= from)
+            phases[j] = nco_crcf_get_phase(nco);
+        const float *input = audio.data() + (first - audioBase) + std::ptrdiff_t(j * Decimation);
         for (size_t i = 0; i < Decimation; ++i)
-            block[i] = Complex(samples[i], 0);
+            block[i] = Complex(input[i], 0);
         nco_crcf_mix_block_down(nco, block.data(), block.data(), Decimation);
         firdecim_crcf_execute_block(firstStage, block.data(), SecondDecimation, between.data());
         Complex out;
         firdecim_crcf_execute(secondStage, between.data(), &out);
         if (j >= from)
-            power[j] = std::norm(out);
+            samples[j] = out;
     }
     firdecim_crcf_destroy(secondStage);
     firdecim_crcf_destroy(firstStage);
@@ -1337,7 +1516,7 @@ void BeaconDecoder::State::MixDown(const std::vector<float> &frequency, size_t f
 void BeaconDecoder::State::Likelihoods(TrackSignal &signal, bool faded) const
 {
     const size_t count = signal.power.size();
-    const double independent = noiseBandwidth / BasebandRate;
+    const double independent = signal.noiseBandwidth / BasebandRate;
     const double keyed = std::log1p(-FadedMarkShare), fainter = std::log(FadedMarkShare);
     signal.llrPrefix.resize(count + 1);
     signal.llrPrefix[0] = 0;
@@ -1403,7 +1582,7 @@ BeaconDecoder::State::LevelFromMarks(const TrackSignal &signal,
                                       Percentile(values, 0.1) * std::pow(10.0, FadingSpreadDb / 10);
     };
     const std::vector<float> marksOverNoise = atMarks(true);
-    const double median = marksOverNoise.empty() ? 0 : SnrDb(Median(marksOverNoise));
+    const double median = marksOverNoise.empty() ? 0 : signal.SnrDb(Median(marksOverNoise));
     const bool clear = !marksOverNoise.empty() && median > ShortReachSnrDb;
     // Through a fade, marks found in its nulls with this level move the
     // level there again: that is worth another search.
@@ -1431,7 +1610,7 @@ BeaconDecoder::State::LevelFromMarks(const TrackSignal &signal,
 
 std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
     const TrackSignal &signal, const std::vector<CallCandidate> &calls, bool final, int refinements,
-    bool overCallHeard, const std::vector<std::uint8_t> &marksBefore, int weight)
+    bool overCallHeard, Look look, const std::vector<std::uint8_t> &marksBefore, int weight)
 {
     SearchClock clock(signal.llrPrefix, calls);
     if (clock.steps < 100)
@@ -1505,12 +1684,12 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::DecodeCalls(
         if (mask != marksBefore) {
             const auto [refined, fading] = LevelFromMarks(signal, mask);
             return DecodeCalls(refined, searched, final, fading ? refinements - 1 : 0,
-                               overCallHeard, mask, weight);
+                               overCallHeard, look, mask, weight);
         }
     }
     const Reading reading(clock, signal, std::move(*path), final, grammar, sendableAt, keyed,
                           smoothedLevels);
-    return ReportParts(reading, clock, signal, overCallHeard);
+    return ReportParts(reading, clock, signal, overCallHeard, look);
 }
 
 bool BeaconDecoder::State::TradedStations(const TrackSignal &signal, double at) const
@@ -1530,11 +1709,11 @@ bool BeaconDecoder::State::TradedStations(const TrackSignal &signal, double at) 
 
 // Reports the parts of a reading that pass, behind a call sign heard, and
 // returns the stretches of baseband samples the transmissions heard cover.
-std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const Reading &reading,
-                                                                         const SearchClock &clock,
-                                                                         const TrackSignal &signal,
-                                                                         bool overCallHeard)
+std::vector<std::pair<double, double>>
+BeaconDecoder::State::ReportParts(const Reading &reading, const SearchClock &clock,
+                                  const TrackSignal &signal, bool overCallHeard, Look look)
 {
+    const bool again = look == Look::Narrower;
     std::vector<std::pair<double, double>> spans;
     const std::vector<HeardChar> &heard = reading.Heard();
     const std::vector<HeardPart> &parts = reading.Parts();
@@ -1575,7 +1754,7 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
         decoded.timeSeconds = signal.SecondsAt(clock.Position(part.start));
         decoded.frequencyHz = signal.frequency[toneFrame];
         decoded.speedWpm = 1.2 / unitSeconds;
-        decoded.snrDb = SnrDb(ratio);
+        decoded.snrDb = signal.SnrDb(ratio);
         decoded.confidence = Confidence(margin);
         decoded.transmission = line;
         return decoded;
@@ -1588,6 +1767,9 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
     const auto heardBy = [&](double j) { return signal.startSeconds + j * Decimation / Rate; };
     for (const HeardPart &part : parts) {
         const double partEnd = clock.Position(part.end);
+        // A second look reports what settled, and plans nothing.
+        if (again && !reading.Settles(part.end))
+            break;
         if (!reading.Settles(part.end)) {
             // Might yet grow or change. Behind a call sign heard, a part
             // still coming keeps its transmission open, though the part
@@ -1627,6 +1809,19 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
             reading.OneShort(part) && clock.samples - partEnd < ShortWaitUnits * clock.unit)
             PlanSearch(heardBy(clock.samples + SettleSpan(clock.unit, BasebandRate)));
         const double time = signal.SecondsAt(clock.Position(part.start));
+        // A second look hears parts only behind a call sign the first heard
+        // and a transmission open there.
+        if (again && part.part == 0) {
+            callTime = time;
+            transmission = nullptr;
+            for (Transmission &t : transmissions) {
+                if (!t.closed && std::abs(t.callTime - callTime) < 2)
+                    transmission = &t;
+            }
+            callHeard = transmission != nullptr;
+            call = nullptr;
+            continue;
+        }
         if (part.part == 0) {
             // Parts count only behind a call sign that was heard: most of its
             // characters beat their rivals.
@@ -1713,10 +1908,17 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
         // there the marks keep their lengths, and the margin is wider.
         const Weighing kind = reading.Weigh(part.first, part.count);
         const bool steady = kind == Weighing::Steady;
-        const double needed = kind == Weighing::Fade     ? FadingMarginThreshold
-                              : kind == Weighing::Beside ? BesideMarginThreshold
-                              : part.part == 0           ? CallMarginThreshold
-                                                         : PartMarginThreshold;
+        // Through a fade or beside another station a second look found
+        // parts, but many of them wrong.
+        if (again && !steady)
+            continue;
+        // A second look is a second chance for the noise too: its parts
+        // beat their rivals by more.
+        const double needed = (kind == Weighing::Fade     ? FadingMarginThreshold
+                               : kind == Weighing::Beside ? BesideMarginThreshold
+                               : part.part == 0           ? CallMarginThreshold
+                                                          : PartMarginThreshold) +
+                              (again ? SecondLookMargin : 0);
         // Through a fade, one more character in the part's last field is a
         // rival too. Out of fades the tone after a faint part is as faint, a
         // second character there fits nearly as well as silence, and such a
@@ -1733,9 +1935,9 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
         // beats the rivals the beacon may send there: by a wider margin, or
         // where its keyed level stands clear, by a steady part's.
         const double weighedThrough = std::min(part.weighedMargin, endMargin);
-        const double keyedDb = SnrDb(reading.OverNoise(part));
+        const double keyedDb = signal.SnrDb(reading.OverNoise(part));
         const bool weighedPasses =
-            kind == Weighing::Fade && part.part != 0 && keyedDb >= FadingWeighedSnrDb &&
+            !again && kind == Weighing::Fade && part.part != 0 && keyedDb >= FadingWeighedSnrDb &&
             weighedThrough >=
                 (keyedDb >= ClearFadeSnrDb ? PartMarginThreshold : FadingWeighedMarginThreshold);
         const bool surely = margin >= needed || weighedPasses;
@@ -1744,8 +1946,8 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
         const double heardMargin = margin < needed && weighedPasses ? weighedThrough : margin;
         // Short of its margin, a part read alike elsewhere still passes.
         const double seconds = signal.SecondsAt(partEnd);
-        const bool echoing = fits && part.part > 0 && part.count > 1 && margin > FaintEchoMargin &&
-                             2 * part.clear > int(part.count);
+        const bool echoing = !again && fits && part.part > 0 && part.count > 1 &&
+                             margin > FaintEchoMargin && 2 * part.clear > int(part.count);
         // Heard alike, the two readings together must beat their rivals.
         const Echo *echo = echoing && !surely && !reportedOrOver
                                ? EchoOf(part.part, digits, time, seconds, true, -margin)
@@ -1764,7 +1966,7 @@ std::vector<std::pair<double, double>> BeaconDecoder::State::ReportParts(const R
             // Its reading goes into the text where most of its characters
             // beat their rivals, and none falls far behind. A part's letter
             // alone says nothing, and noise after a transmission reads as one.
-            if (part.part > 0 && part.count > 1 && part.margin > -ReadingMargin &&
+            if (!again && part.part > 0 && part.count > 1 && part.margin > -ReadingMargin &&
                 2 * part.clear > int(part.count))
                 transcript.Hear(transcript.For(callTime),
                                 {time, signal.SecondsAt(partEnd), text, false});

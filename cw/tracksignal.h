@@ -3,6 +3,9 @@
 #include "cw/tonepaths.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
 #include <cstddef>
 #include <vector>
 
@@ -28,19 +31,49 @@ constexpr float CutoffHz = 35;
 // The two stages' length together, in samples at Rate: 48 ms.
 constexpr int FilterLength = FirstLength + (SecondLength - 1) * FirstDecimation;
 
+// Slower keying is searched again through a narrower low pass on the
+// baseband: it takes in half the noise or less, and keeps out a station 40
+// to 60 Hz away, which the stages above pass at a tenth to a thirtieth of
+// its level. A band's low pass runs zero-phase, so that its samples keep
+// their times, and is no longer than a unit at the band's fastest speed.
+struct SlowBand
+{
+    double belowWpm;
+    float cutoffHz;
+    int length; // baseband samples, odd
+};
+constexpr std::array SlowBands{SlowBand{16, 18, 35}, SlowBand{24, 25, 21}};
+// The band a speed is heard in: SlowBands.size() for the stages alone.
+inline size_t BandOf(double wpm)
+{
+    size_t band = 0;
+    while (band < SlowBands.size() && wpm >= SlowBands[band].belowWpm)
+        ++band;
+    return band;
+}
+
 // What one track of the buffer gives the sequence search.
 struct TrackSignal
 {
     double startSeconds = 0;       // of the first audio sample mixed down
+    double noiseBandwidth = 0;     // Hz, of the low pass the baseband went through
     std::vector<float> frequency;  // per spectrum
     std::vector<double> llrPrefix; // prefix sums of the log-likelihood ratio, per baseband sample
-    std::vector<float> noise;      // per baseband sample
+    std::vector<std::complex<float>> baseband;
+    std::vector<float> beside; // the noise beside the tone in the spectra, per baseband sample
+    std::vector<float> noise;  // per baseband sample
     std::vector<float> signal;
     std::vector<float> ceiling;  // the most the signal may be, from the envelope near it
     std::vector<float> power;    // of the baseband
     std::vector<float> envelope; // the power smoothed, lagging it by SmoothLag
     std::vector<float> around;   // the keyed level over two seconds, above the noise
 
+    // The SNR (carrier over noise in 2500 Hz) of a carrier this many times
+    // the baseband's noise.
+    double SnrDb(double overNoise) const
+    {
+        return 10 * std::log10(std::max(1e-6, overNoise * noiseBandwidth / 2500));
+    }
     // The time a baseband sample stands for: the filter delays it by half its
     // length.
     double SecondsAt(double j) const

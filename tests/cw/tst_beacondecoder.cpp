@@ -155,6 +155,10 @@ void TestBeaconDecoder::decodesBeacon_data()
     // Every character clearly ahead of its rivals, but by less than once
     // asked of all parts.
     QTest::newRow("weak, -9 dB") << BeaconSimOptions{.snrDb = -9, .wpm = 20, .seed = 1005};
+    // Slow keying is heard through a narrower low pass, with half the
+    // noise: behind the one for every speed the first part fell short.
+    QTest::newRow("weak and slow, -9 dB")
+        << BeaconSimOptions{.snrDb = -9, .wpm = 12, .seed = 20112};
     // A dot of 40 ms: behind a wider low pass only the call sign was heard.
     QTest::newRow("weak and fast, -6 dB")
         << BeaconSimOptions{.snrDb = -6, .wpm = 30, .seed = 60003};
@@ -189,6 +193,10 @@ void TestBeaconDecoder::decodesBeacon_data()
     };
     QTest::newRow("another station 53 Hz away, stronger") << nearStation(0, 12, 140031);
     QTest::newRow("another station 59 Hz away, weak and fast") << nearStation(-6, 30, 140161);
+    // At 12 WPM the narrower low pass of the slow keys hears the beacon: the
+    // one for every speed let the station 67 Hz away through at a thirtieth
+    // of its level, and the part fell short.
+    QTest::newRow("another station 67 Hz away, slow and weak") << nearStation(-6, 12, 140052);
     // Here the track leaves for the other station as the beacon ends: the
     // last part once lost its last character or its last dit.
     QTest::newRow("another station, leaving at the end")
