@@ -404,11 +404,14 @@ std::vector<float> FallingMax(const std::vector<float> &values, double fall, siz
 double FastestDrift(const TrackSignal &signal)
 {
     constexpr size_t PerSpectrum = Hop / Decimation;
+    // A spectrum's baseband samples begin this many before its own, for
+    // the low pass's delay (as TrackSignal::FrameAt has it).
+    constexpr size_t Lead = FilterLength / 2 / Decimation;
     constexpr size_t Reach = 15; // spectra either side: a second in all
     const size_t frames = signal.frequency.size();
     const auto keyed = [&](size_t f) {
-        for (size_t j = f * PerSpectrum; j < std::min(signal.power.size(), (f + 1) * PerSpectrum);
-             ++j) {
+        const size_t first = f * PerSpectrum > Lead ? f * PerSpectrum - Lead : 0;
+        for (size_t j = first; j < std::min(signal.power.size(), first + PerSpectrum); ++j) {
             if (signal.power[j] > KeyedOverNoise * signal.noise[j])
                 return true;
         }
@@ -1937,7 +1940,7 @@ BeaconDecoder::State::ReportParts(const Reading &reading, const SearchClock &clo
         const double weighedThrough = std::min(part.weighedMargin, endMargin);
         const double keyedDb = signal.SnrDb(reading.OverNoise(part));
         const bool weighedPasses =
-            !again && kind == Weighing::Fade && part.part != 0 && keyedDb >= FadingWeighedSnrDb &&
+            kind == Weighing::Fade && part.part != 0 && keyedDb >= FadingWeighedSnrDb &&
             weighedThrough >=
                 (keyedDb >= ClearFadeSnrDb ? PartMarginThreshold : FadingWeighedMarginThreshold);
         const bool surely = margin >= needed || weighedPasses;
