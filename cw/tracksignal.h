@@ -33,8 +33,8 @@ constexpr int FilterLength = FirstLength + (SecondLength - 1) * FirstDecimation;
 
 // Slower keying is searched again through a narrower low pass on the
 // baseband: it takes in half the noise or less, and keeps out a station 40
-// to 60 Hz away, which the stages above pass at a tenth to a thirtieth of
-// its level. A band's low pass runs zero-phase, so that its samples keep
+// to 50 Hz away, which the stages above pass at a sixth to a thirtieth of
+// its power. A band's low pass runs zero-phase, so that its samples keep
 // their times, and is no longer than a unit at the band's fastest speed.
 struct SlowBand
 {

@@ -193,9 +193,8 @@ void TestBeaconDecoder::decodesBeacon_data()
     };
     QTest::newRow("another station 53 Hz away, stronger") << nearStation(0, 12, 140031);
     QTest::newRow("another station 59 Hz away, weak and fast") << nearStation(-6, 30, 140161);
-    // At 12 WPM the narrower low pass of the slow keys hears the beacon: the
-    // one for every speed let the station 67 Hz away through at a thirtieth
-    // of its level, and the part fell short.
+    // Beside a station 67 Hz away the part fell short through the low pass
+    // for every speed, and passes through the narrower one of slow keying.
     QTest::newRow("another station 67 Hz away, slow and weak") << nearStation(-6, 12, 140052);
     // Here the track leaves for the other station as the beacon ends: the
     // last part once lost its last character or its last dit.
