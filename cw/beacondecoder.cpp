@@ -488,8 +488,10 @@ struct BeaconDecoder::State
     TrackSignal Narrowed(const TrackSignal &signal, size_t band) const;
     // The keyed level and the noise of each sample from the power, the
     // blocks' levels and floors weighed already kept, the rest appended.
+    // Then capped by the envelope as CapByEnvelope, for the sequence
+    // search where `atSpeed`.
     void KeyedLevels(TrackSignal &signal, std::vector<float> &blockLevel,
-                     std::vector<float> &blockLow) const;
+                     std::vector<float> &blockLow, bool atSpeed) const;
 
     RateConverter input;
     BeaconDecoderOptions options;
@@ -1107,8 +1109,11 @@ BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final,
         std::vector<std::pair<double, double>> spans;
         if (!allWanting) { // then a call never found wanting is left
             const auto heardThrough = [&](size_t band) -> const TrackSignal & {
+                // The narrower track comes weighed for the sequence search.
+                if (!following[band] && band < SlowBands.size())
+                    following[band] = Narrowed(signal, band);
                 if (!following[band]) {
-                    following[band] = band < SlowBands.size() ? Narrowed(signal, band) : signal;
+                    following[band] = signal;
                     CapByEnvelope(*following[band], true);
                 }
                 return *following[band];
@@ -1308,7 +1313,7 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
         blockLow.assign(keptFrom->blockLow.begin(),
                         keptFrom->blockLow.begin() + std::ptrdiff_t(weighed));
     }
-    KeyedLevels(signal, blockLevel, blockLow);
+    KeyedLevels(signal, blockLevel, blockLow, false);
     return signal;
 }
 
@@ -1377,12 +1382,13 @@ TrackSignal BeaconDecoder::State::Narrowed(const TrackSignal &signal, size_t ban
         narrow.beside[j] = float(signal.beside[j] * std::clamp(kept, share, 1.0));
     }
     std::vector<float> blockLevel, blockLow;
-    KeyedLevels(narrow, blockLevel, blockLow);
+    // Only the sequence search weighs it.
+    KeyedLevels(narrow, blockLevel, blockLow, true);
     return narrow;
 }
 
 void BeaconDecoder::State::KeyedLevels(TrackSignal &signal, std::vector<float> &blockLevel,
-                                       std::vector<float> &blockLow) const
+                                       std::vector<float> &blockLow, bool atSpeed) const
 {
     const std::vector<float> &power = signal.power;
     const size_t basebandCount = power.size();
@@ -1429,7 +1435,7 @@ void BeaconDecoder::State::KeyedLevels(TrackSignal &signal, std::vector<float> &
         signal.around[j] = float(std::max(level - signal.noise[j], 0.3 * signal.noise[j]));
     }
     signal.envelope = std::move(smooth);
-    CapByEnvelope(signal, false);
+    CapByEnvelope(signal, atSpeed);
 }
 
 void BeaconDecoder::State::CapByEnvelope(TrackSignal &signal, bool atSpeed) const
