@@ -484,12 +484,15 @@ bool Reading::GapsSteady(const HeardPart &part) const
     return true;
 }
 
-// Whether another signal is plainly keyed beside the tone (62 to 156 Hz
+// Whether another signal is plainly keyed beside the tone (62 to 94 Hz
 // away) in over a tenth of a part's spectra: its marks can fill the
-// part's gaps or lend it characters. A station farther away lies beyond
-// the low pass's skirt, keying sidebands and all.
+// part's gaps or lend it characters. The low pass takes a tone 62 Hz away
+// down by 27 dB, one 80 Hz away by 63; farther off only a station's key
+// clicks reach the baseband, far under the noise there, and parts beside
+// such a station were read as right as any.
 bool Reading::BesideKeyed(size_t first, size_t count) const
 {
+    constexpr int NearestBin = 4, FarthestBin = 6;
     const size_t frames = std::min(m_smoothedLevels.size() / Bins, m_signal.frequency.size());
     const auto frameOf = [&](int k) { return TrackSignal::FrameAt(m_clock.Position(k)); };
     int keyed = 0, all = 0;
@@ -497,7 +500,7 @@ bool Reading::BesideKeyed(size_t first, size_t count) const
          f < std::min(frameOf(m_heard[first + count - 1].end) + 1, frames); ++f) {
         const int centre = int(std::lround(m_signal.frequency[f] / BinHz)) - FirstBin;
         bool beside = false;
-        for (int d = 4; d <= 10 && !beside; ++d) {
+        for (int d = NearestBin; d <= FarthestBin && !beside; ++d) {
             for (int b : {centre - d, centre + d})
                 beside = beside || (b >= 0 && b < Bins &&
                                     m_smoothedLevels[f * Bins + size_t(b)] > KeyedLevel);

@@ -266,6 +266,11 @@ void TestBeaconDecoder::decodesBeacon_data()
     // wider margin, which the second part here falls short of.
     QTest::newRow("another station, weak and fast")
         << BeaconSimOptions{.snrDb = -6, .wpm = 30, .otherStation = true, .seed = 5444};
+    // Another station 119 Hz away and weaker than the beacon reaches the
+    // baseband only by its key clicks: the wider margin once asked beside
+    // it held back the call sign and the part.
+    QTest::newRow("another station 119 Hz away, weak and fast")
+        << BeaconSimOptions{.snrDb = -6, .wpm = 30, .otherStation = true, .seed = 61712};
     // Beside a station within the low pass's reach a character of the
     // second part beats every rival the beacon sends there by the wider
     // margin, but a letter it never sends there by less.
