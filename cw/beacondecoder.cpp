@@ -561,7 +561,8 @@ struct BeaconDecoder::State
         double lastEnd;
         std::vector<std::pair<int, double>> parts; // part, time
         bool closed = false;
-        double heardTo = 0; // the end of a part still coming behind its call sign
+        bool superseded = false; // its call sign proved another station's
+        double heardTo = 0;      // the end of a part still coming behind its call sign
     };
     std::vector<Transmission> transmissions;
     Transcript transcript;
@@ -1005,11 +1006,12 @@ BeaconDecoder::State::SearchTrack(const TrackSignal &signal, bool final,
             calls.push_back(candidate);
     }
     // A transmission that is over has nothing more to give: its calls are
-    // not searched again.
+    // not searched again. One whose call sign proved another station's hides
+    // no call: the call sign that took its place lies within it.
     std::erase_if(calls, [&](const CallCandidate &c) {
         const double time = signal.SecondsAt(c.start);
         return std::any_of(transmissions.begin(), transmissions.end(), [&](const auto &t) {
-            return t.closed && time > t.callTime - 2 && time < t.lastEnd;
+            return t.closed && !t.superseded && time > t.callTime - 2 && time < t.lastEnd;
         });
     });
     // The beacon sends one transmission at a time: a call within one heard
@@ -2103,6 +2105,7 @@ void BeaconDecoder::State::Supersede(Transmission &transmission)
     // Its line closes as the lines around it do: once the beacon's line has
     // a part reported, one with none is another station's letters.
     transmission.closed = true;
+    transmission.superseded = true;
     if (line)
         line->reported = std::ranges::any_of(line->heard, &Line::Heard::reported);
 }

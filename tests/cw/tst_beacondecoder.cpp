@@ -101,6 +101,7 @@ private Q_SLOTS:
     void watchesTheBeaconBesideAnotherStation();
     void keepsTheTransmissionOpenWhileAPartComes();
     void readsNothingOverAPartReported();
+    void searchesOnBehindACallSignThatTookAnothersPlace();
     void partCarriesWhereAndHow_data();
     void partCarriesWhereAndHow();
     void confidenceSaysHeard_data();
@@ -819,6 +820,24 @@ void TestBeaconDecoder::keepsTheTransmissionOpenWhileAPartComes()
     });
     QVERIFY2(heard.contains(QString::fromStdString(recording.parts[2].text)),
              qPrintable(heard.join(u", "_s)));
+}
+
+// Here the other station's track, 196 Hz from the beacon, heard a call sign
+// at 37 WPM out of its letters and a part behind it before the beacon's
+// call sign, at 20 WPM, had ended; that call sign then took its place, and
+// the beacon's parts behind it were once never searched, as if they lay
+// in a transmission over.
+void TestBeaconDecoder::searchesOnBehindACallSignThatTookAnothersPlace()
+{
+    const SimulatedRecording recording = SimulateBeacon(
+        {.snrDb = 10, .wpm = 20, .otherStation = true, .trailSeconds = 12, .seed = 1804});
+    QStringList heard;
+    FeedAsReceiver(recording, [&](const BeaconDecoder &, const DecodedPart &part) {
+        heard.append(part.text);
+    });
+    for (const SimulatedPart &sent : recording.parts)
+        QVERIFY2(heard.contains(QString::fromStdString(sent.text)),
+                 qPrintable(heard.join(u", "_s)));
 }
 
 // Here the last search, as the receiver stopped, cut short the last
