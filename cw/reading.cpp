@@ -488,8 +488,8 @@ bool Reading::GapsSteady(const HeardPart &part) const
 // away) in over a tenth of a part's spectra: its marks can fill the
 // part's gaps or lend it characters. The low pass takes a tone 62 Hz away
 // down by 27 dB, one 80 Hz away by 63; farther off only a station's key
-// clicks reach the baseband, far under the noise there, and parts beside
-// such a station were read as right as any.
+// clicks reach the baseband, and parts beside such a station were read as
+// right as any.
 bool Reading::BesideKeyed(size_t first, size_t count) const
 {
     constexpr int NearestBin = 4, FarthestBin = 6;
