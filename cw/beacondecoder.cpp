@@ -399,6 +399,32 @@ std::vector<float> FallingMax(const std::vector<float> &values, double fall, siz
     return result;
 }
 
+// The taps of a low pass `later` run after `earlier`, its taps `spacing` of
+// the earlier's samples apart: both as one filter at the earlier's rate.
+std::vector<double> Cascade(const std::vector<double> &earlier, const std::vector<float> &later,
+                            size_t spacing)
+{
+    std::vector<double> both((later.size() - 1) * spacing + earlier.size(), 0.0);
+    for (size_t k = 0; k < later.size(); ++k) {
+        for (size_t n = 0; n < earlier.size(); ++n)
+            both[k * spacing + n] += double(later[k]) * earlier[n];
+    }
+    return both;
+}
+
+// The noise bandwidth, in Hz, of a low pass at Rate with unit gain at the tone.
+double NoiseBandwidth(const std::vector<double> &taps)
+{
+    return std::inner_product(taps.begin(), taps.end(), taps.begin(), 0.0) * Rate;
+}
+
+// The power of each baseband sample.
+void PowerOf(const std::vector<Complex> &samples, std::vector<float> &power)
+{
+    power.resize(samples.size());
+    std::ranges::transform(samples, power.begin(), [](Complex c) { return std::norm(c); });
+}
+
 // How fast the tone on a track drifts where it is keyed, in Hz a second:
 // the most, but for a tenth of the track, over a second.
 double FastestDrift(const TrackSignal &signal)
@@ -664,24 +690,15 @@ BeaconDecoder::State::State(double sampleRate, BeaconDecoderOptions decoderOptio
     design(firstLowPass, FirstCutoffHz / Rate);
     design(lowPass, CutoffHz * FirstDecimation / Rate);
     // The noise bandwidth of both: the second's taps a first stage apart.
-    std::vector<double> both(FilterLength, 0.0);
-    for (size_t k = 0; k < lowPass.size(); ++k) {
-        for (size_t n = 0; n < firstLowPass.size(); ++n)
-            both[k * FirstDecimation + n] += double(lowPass[k]) * firstLowPass[n];
-    }
-    noiseBandwidth = std::inner_product(both.begin(), both.end(), both.begin(), 0.0) * Rate;
+    const std::vector<double> both =
+        Cascade({firstLowPass.begin(), firstLowPass.end()}, lowPass, FirstDecimation);
+    noiseBandwidth = NoiseBandwidth(both);
     for (size_t band = 0; band < SlowBands.size(); ++band) {
         std::vector<float> &taps = bandLowPass[band];
         taps.resize(size_t(SlowBands[band].length));
         design(taps, SlowBands[band].cutoffHz / BasebandRate);
         // After both stages, a baseband sample apart.
-        std::vector<double> all((taps.size() - 1) * Decimation + both.size(), 0.0);
-        for (size_t k = 0; k < taps.size(); ++k) {
-            for (size_t n = 0; n < both.size(); ++n)
-                all[k * Decimation + n] += double(taps[k]) * both[n];
-        }
-        bandNoiseBandwidth[band] =
-            std::inner_product(all.begin(), all.end(), all.begin(), 0.0) * Rate;
+        bandNoiseBandwidth[band] = NoiseBandwidth(Cascade(both, taps, Decimation));
     }
     for (size_t w = 0; w < WeightSteps.size(); ++w) {
         shapes[w].resize(128);
@@ -1275,8 +1292,7 @@ TrackSignal BeaconDecoder::State::Follow(const std::vector<float> &levels,
         std::copy_n(keptFrom->phases.begin() + offset, kept, phases.begin());
     }
     MixDown(signal.frequency, kept, samples, phases);
-    signal.power.resize(basebandCount);
-    std::ranges::transform(samples, signal.power.begin(), [](Complex c) { return std::norm(c); });
+    PowerOf(samples, signal.power);
     const size_t mine = basebands.size();
     basebands.push_back({spectrumBase, signal.frequency, samples, std::move(phases), {}, {}});
 
@@ -1346,21 +1362,16 @@ TrackSignal BeaconDecoder::State::Narrowed(const TrackSignal &signal, size_t ban
         phase += std::abs(turn) > 0 ? std::clamp(std::arg(turn), -MostTurn, MostTurn) : 0.0;
         tuned[j] = signal.baseband[j] * Complex(std::polar(1.0, -phase));
     }
-    const std::ptrdiff_t half = std::ssize(taps) / 2;
-    narrow.baseband.resize(count);
-    for (size_t j = 0; j < count; ++j) {
-        // The taps are symmetric: each weighs the sample as far on either side.
-        Complex sum = 0;
-        for (std::ptrdiff_t k = -half; k <= half; ++k) {
-            const std::ptrdiff_t at = std::ptrdiff_t(j) + k;
-            if (at >= 0 && at < std::ssize(tuned))
-                sum += taps[size_t(k + half)] * tuned[size_t(at)];
-        }
-        narrow.baseband[j] = sum;
-    }
-    narrow.power.resize(count);
-    std::ranges::transform(narrow.baseband, narrow.power.begin(),
-                           [](Complex c) { return std::norm(c); });
+    // Zero-phase: the output half the filter's length on stands for each
+    // sample, the audio before the first and after the last taken as silent.
+    const size_t half = taps.size() / 2;
+    tuned.resize(count + half);
+    std::vector<float> h = taps; // the filter takes its taps as writable
+    firfilt_crcf filter = firfilt_crcf_create(h.data(), unsigned(h.size()));
+    firfilt_crcf_execute_block(filter, tuned.data(), unsigned(tuned.size()), tuned.data());
+    firfilt_crcf_destroy(filter);
+    narrow.baseband.assign(tuned.begin() + std::ptrdiff_t(half), tuned.end());
+    PowerOf(narrow.baseband, narrow.power);
     // The noise through the narrower low pass: its share of the noise
     // through the wider one, where the noise is white. Off the tone the
     // track follows the noise's own peaks, which lie near the middle of
